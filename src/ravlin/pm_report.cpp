@@ -1,0 +1,126 @@
+// Command-line set-up and the reports that end a run.
+#include "ravlin.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#ifndef PBM2WM_VERSION
+#define PBM2WM_VERSION "unknown"
+#endif
+
+namespace {
+
+char program_name[256] = "pbm2wm";
+pm_error_handler error_handler = nullptr;
+
+// Large stream buffers: the filter moves whole images, and the default
+// buffer sizes turn a 70 MB image into tens of thousands of system calls.
+constexpr size_t stream_buffer_size = 1 << 16;
+char stdin_buffer[stream_buffer_size];
+char stdout_buffer[stream_buffer_size];
+
+void remember_program_name(const char* argv0) {
+    if (argv0 == nullptr || *argv0 == '\0') return;
+    const char* base = argv0;
+    for (const char* p = argv0; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') base = p + 1;
+    }
+    size_t length = strlen(base);
+    if (length >= 4 && (strcmp(base + length - 4, ".exe") == 0 ||
+                        strcmp(base + length - 4, ".EXE") == 0)) {
+        length -= 4;
+    }
+    if (length == 0) return;
+    if (length >= sizeof program_name) length = sizeof program_name - 1;
+    memcpy(program_name, base, length);
+    program_name[length] = '\0';
+}
+
+void prepare_standard_streams() {
+#if defined(_WIN32)
+    // Text mode would turn 0x0A into 0x0D 0x0A and stop reading at 0x1A.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    setvbuf(stdin, stdin_buffer, _IOFBF, stream_buffer_size);
+    setvbuf(stdout, stdout_buffer, _IOFBF, stream_buffer_size);
+}
+
+[[noreturn]] void print_help() {
+    printf("usage: %s [pbmfile]\n"
+           "Convert a PBM bitmap (plain P1 or raw P4) into a CMU window manager bitmap.\n"
+           "Reads pbmfile, or standard input when it is absent or \"-\", and writes the\n"
+           "bitmap to standard output: a 14-byte header, then the rows packed eight\n"
+           "pixels to a byte, white as 1.\n"
+           "\n"
+           "  -h, --help   show this help and exit\n"
+           "  --version    show the version and exit\n"
+           "  --           end of options (for a file whose name starts with \"-\")\n"
+           "\n"
+           "Exit status: 0 after a complete conversion, 1 on any error.\n",
+           program_name);
+    exit(fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+[[noreturn]] void print_version() {
+    printf("%s %s\n", program_name, PBM2WM_VERSION);
+    exit(fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+}  // namespace
+
+const char* pm_program_name() { return program_name; }
+
+pm_error_handler pm_set_error_handler(pm_error_handler handler) {
+    pm_error_handler previous = error_handler;
+    error_handler = handler;
+    return previous;
+}
+
+void pm_error(const char* format, ...) {
+    char message[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    if (error_handler != nullptr) error_handler(message);
+    fprintf(stderr, "%s: %s\n", program_name, message);
+    exit(EXIT_FAILURE);
+}
+
+void pm_usage(const char* arguments) {
+    fprintf(stderr, "usage: %s %s\n", program_name, arguments);
+    exit(EXIT_FAILURE);
+}
+
+void pbm_init(int* argc, char** argv) {
+    remember_program_name(*argc > 0 ? argv[0] : nullptr);
+    prepare_standard_streams();
+
+    int kept = *argc > 0 ? 1 : 0;
+    bool options_ended = false;
+    for (int i = kept; i < *argc; ++i) {
+        const char* word = argv[i];
+        bool is_option = !options_ended && word[0] == '-' && word[1] != '\0';
+        if (!is_option) {
+            argv[kept++] = argv[i];
+        } else if (strcmp(word, "--") == 0) {
+            options_ended = true;
+        } else if (strcmp(word, "-h") == 0 || strcmp(word, "--help") == 0) {
+            print_help();
+        } else if (strcmp(word, "--version") == 0) {
+            print_version();
+        } else {
+            fprintf(stderr, "%s: unknown option '%s'\n", program_name, word);
+            pm_usage("[pbmfile]");
+        }
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+}

@@ -1,0 +1,17 @@
+// Byte-at-a-time stdio without a lock per call: the program has one thread,
+// and a locked getc/putc per pixel would cost more than the conversion.
+#pragma once
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#define pm_getc_fast(stream) _getc_nolock(stream)
+#define pm_putc_fast(c, stream) _putc_nolock((c), (stream))
+#else
+#define pm_getc_fast(stream) getc_unlocked(stream)
+#define pm_putc_fast(c, stream) putc_unlocked((c), (stream))
+#endif
+
+// The name that messages give a stream: the file name that pm_openr was
+// given, "standard input", or "input" for a stream the library did not open.
+const char* pm_stream_name(FILE* stream);

@@ -1,0 +1,85 @@
+// Input streams, row buffers and the big-endian integer writers.
+#include "pm_stdio.h"
+#include "ravlin.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#if defined(_WIN32) && !defined(S_ISDIR)
+#define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
+#endif
+
+namespace {
+
+FILE* opened_stream = nullptr;
+char opened_name[1024];
+
+char input_buffer[1 << 16];
+
+void remember_stream_name(FILE* stream, const char* name) {
+    opened_stream = stream;
+    snprintf(opened_name, sizeof opened_name, "%s", name);
+}
+
+bool is_directory(FILE* stream) {
+    struct stat status;
+    return fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+const char* pm_stream_name(FILE* stream) {
+    if (stream == opened_stream) return opened_name;
+    if (stream == stdin) return "standard input";
+    return "input";
+}
+
+FILE* pm_openr(const char* name) {
+    if (strcmp(name, "-") == 0) return stdin;
+    FILE* stream = fopen(name, "rb");
+    if (stream == nullptr) pm_error("%s: %s", name, strerror(errno));
+    // A directory opens for reading on some systems and fails only at the
+    // first read; say what it is instead.
+    if (is_directory(stream)) pm_error("%s: is a directory, not a PBM image", name);
+    setvbuf(stream, input_buffer, _IOFBF, sizeof input_buffer);
+    remember_stream_name(stream, name);
+    return stream;
+}
+
+void pm_close(FILE* stream) {
+    bool failed = ferror(stream) != 0;
+    if (stream == opened_stream) opened_stream = nullptr;
+    if (stream != stdin && fclose(stream) != 0) failed = true;
+    if (failed) pm_error("%s: read error", stream == stdin ? "standard input" : opened_name);
+}
+
+unsigned char* pm_allocrow(int count, int element_size) {
+    if (count < 0 || element_size <= 0) pm_error("invalid row size %d x %d", count, element_size);
+    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(element_size);
+    if (bytes / static_cast<size_t>(element_size) != static_cast<size_t>(count)) {
+        pm_error("out of memory (a row of %d x %d bytes)", count, element_size);
+    }
+    // malloc(0) may return null; a zero-width row is no failure.
+    void* row = malloc(bytes > 0 ? bytes : 1);
+    if (row == nullptr) pm_error("out of memory (a row of %d x %d bytes)", count, element_size);
+    return static_cast<unsigned char*>(row);
+}
+
+void pm_freerow(unsigned char* row) { free(row); }
+
+int pm_writebiglong(FILE* stream, int32_t value) {
+    uint32_t bits = static_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (pm_putc_fast(static_cast<int>((bits >> shift) & 0xFF), stream) == EOF) return -1;
+    }
+    return 0;
+}
+
+int pm_writebigshort(FILE* stream, int16_t value) {
+    uint16_t bits = static_cast<uint16_t>(value);
+    if (pm_putc_fast((bits >> 8) & 0xFF, stream) == EOF) return -1;
+    if (pm_putc_fast(bits & 0xFF, stream) == EOF) return -1;
+    return 0;
+}

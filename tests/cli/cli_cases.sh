@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The command line, case by case: arguments, standard input and output,
+# exit status and messages, against the program as built.
+#
+#   cli_cases.sh PROGRAM [EMULATOR...]
+#
+# With an emulator (wine for a Windows build) every run goes through it, so
+# the same table checks every platform. Fixtures are made here, in a scratch
+# folder that is the working directory of every run.
+set -u
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+shift
+runner=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# The 10 x 3 example, plain and raw: a white row, a black row, and a row
+# that alternates starting with black.
+printf 'P1\n10 3\n0000000000\n1111111111\n1010101010\n' > ten.pbm
+printf 'P4\n10 3\n\000\000\377\300\252\200' > ten_raw.pbm
+# The same raw image with every fill bit set: those bits are ignored.
+printf 'P4\n10 3\n\000\077\377\377\252\277' > ten_fill.pbm
+ten_wm='f10040bb0000000a000000030001ffff003f557f'
+cp ten.pbm ./-dash.pbm
+mkdir folder
+# Raw rasters holding LF, CR and ^Z, whose inverse is 0A, 0D and 1A too.
+printf 'P4\n8 6\n\n\r\032\365\362\345' > control.pbm
+control_wm='f10040bb00000008000000060001f5f2e50a0d1a'
+printf 'P4 0 2147483647\n' > zero_width_tall.pbm
+printf 'P2\n1 1\n255\n0\n' > gray.pbm
+printf 'P4\n16 2\n\001\002\003' > short_raw.pbm
+printf 'P1\n4 2\n0101\n011' > short_plain.pbm
+printf 'P1\n4 1\n01x1\n' > bad_digit.pbm
+printf 'P4\n2000000000 1\n\001' > huge_width.pbm
+printf 'P1\n1 1\n1\nP1\n1 1\n0\n' > two_images.pbm
+: > empty.pbm
+
+header_only() { printf 'f10040bb%08x%08x0001' "$1" "$2"; }
+
+# name | arguments | stdin | stdout goes to | status | stdout (hex:, re:, empty) | stderr (regex, or empty) | stderr lines
+cases=$(cat <<'TABLE'
+stdin                | -                       | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
+named file           | ten.pbm                 | gray.pbm | capture | 0 | hex:TEN            | empty | 0
+raw file             | ten_raw.pbm             | none     | capture | 0 | hex:TEN            | empty | 0
+fill bits ignored    | ten_fill.pbm            | none     | capture | 0 | hex:TEN            | empty | 0
+dash is stdin        | -                       | ten_raw.pbm | capture | 0 | hex:TEN         | empty | 0
+after --             | -- -dash.pbm            | none     | capture | 0 | hex:TEN            | empty | 0
+control bytes        | control.pbm             | none     | capture | 0 | hex:CONTROL        | empty | 0
+control via stdin    | -                       | control.pbm | capture | 0 | hex:CONTROL     | empty | 0
+first image only     | two_images.pbm          | none     | capture | 0 | hex:f10040bb000000010000000100017f | empty | 0
+zero width, tall     | zero_width_tall.pbm     | none     | capture | 0 | hex:ZEROTALL       | empty | 0
+two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^usage: pbm2wm \[pbmfile\]$ | 1
+help                 | --help                  | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
+short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
+version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
+unknown option       | -x                      | none     | capture | 1 | empty | ^usage: pbm2wm \[pbmfile\]$ | 2
+missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
+directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory | 1
+empty input          | -                       | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
+graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
+huge width, tiny file | huge_width.pbm         | none     | capture | 1 | re:^. | ^pbm2wm: huge_width\.pbm: image data ends early, in row 1 of 1$ | 1
+short raw raster     | short_raw.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
+short plain raster   | -                       | short_plain.pbm | capture | 1 | re:^. | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
+bad plain digit      | bad_digit.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: bad_digit\.pbm: unexpected character 0x78 | 1
+stdin closed         | -                       | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
+stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
+stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error$ | 1
+TABLE
+)
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+run() {  # stdin_spec out_spec arguments...
+    local stdin_spec=$1 out_spec=$2
+    shift 2
+    local command=("${runner[@]}" "$program" "$@")
+    case "$stdin_spec:$out_spec" in
+        none:capture)   "${command[@]}" < /dev/null > out.bin 2> err.txt ;;
+        none:full)      "${command[@]}" < /dev/null > /dev/full 2> err.txt ;;
+        none:closed)    "${command[@]}" < /dev/null >&- 2> err.txt ;;
+        closed:capture) "${command[@]}" <&- > out.bin 2> err.txt ;;
+        *:capture)      "${command[@]}" < "$stdin_spec" > out.bin 2> err.txt ;;
+        *) echo "bad case: $stdin_spec $out_spec"; return 99 ;;
+    esac
+}
+
+passed=0
+failed=0
+while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect stderr_expect stderr_lines; do
+    name=$(trim "$name"); arguments=$(trim "$arguments"); stdin_spec=$(trim "$stdin_spec")
+    out_spec=$(trim "$out_spec"); status=$(trim "$status"); stdout_expect=$(trim "$stdout_expect")
+    stderr_expect=$(trim "$stderr_expect"); stderr_lines=$(trim "$stderr_lines")
+    [ "$arguments" = "-" ] && arguments=""
+    : > out.bin
+    # shellcheck disable=SC2086 # the arguments are words without spaces
+    run "$stdin_spec" "$out_spec" $arguments
+    got_status=$?
+    got_hex=$(od -An -v -tx1 out.bin | tr -d ' \n')
+    problems=()
+    [ "$got_status" = "$status" ] || problems+=("status $got_status, expected $status")
+    case "$stdout_expect" in
+        empty) [ -s out.bin ] && problems+=("stdout not empty: ${got_hex:0:80}") ;;
+        re:*) grep -Eq -- "${stdout_expect#re:}" out.bin || problems+=("stdout does not match ${stdout_expect#re:}") ;;
+        hex:*)
+            expected=${stdout_expect#hex:}
+            case "$expected" in
+                TEN) expected=$ten_wm ;;
+                CONTROL) expected=$control_wm ;;
+                ZEROTALL) expected=$(header_only 0 2147483647) ;;
+            esac
+            [ "$got_hex" = "$expected" ] || problems+=("stdout ${got_hex:0:80}, expected $expected") ;;
+    esac
+    if [ "$stderr_expect" = empty ]; then
+        [ -s err.txt ] && problems+=("stderr not empty: $(head -c 200 err.txt)")
+    else
+        grep -Eq -- "$stderr_expect" err.txt || problems+=("stderr does not match $stderr_expect: $(head -c 200 err.txt)")
+    fi
+    got_lines=$(wc -l < err.txt | tr -d ' ')
+    [ "$got_lines" = "$stderr_lines" ] || problems+=("stderr has $got_lines lines, expected $stderr_lines")
+    if [ ${#problems[@]} -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
+    fi
+done <<< "$cases"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,178 @@
+// The PBM reader: header and raster syntax, and every rejection.
+#include "ravlin.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace test_support;
+
+namespace {
+
+struct header {
+    int width = -1;
+    int height = -1;
+    int format = 0;
+};
+
+header read_header(FILE* stream) {
+    install_throwing_error_handler();
+    header result;
+    pbm_readpbminit(stream, &result.width, &result.height, &result.format);
+    return result;
+}
+
+// The message of the failure that reading the header and every row gives.
+std::string failure_reading(const std::string& bytes) {
+    FILE* stream = stream_with(bytes);
+    std::string message = "(no failure)";
+    try {
+        header image = read_header(stream);
+        std::vector<unsigned char> row(static_cast<size_t>(image.width) + 1);
+        for (int y = 0; y < image.height; ++y) pbm_readpbmrow(stream, row.data(), image.width, image.format);
+    } catch (const pm_failure& failure) {
+        message = failure.what();
+    }
+    fclose(stream);
+    return message;
+}
+
+TEST(PbmHeader, AcceptsPublishedSyntax) {
+    struct example {
+        const char* bytes;
+        int width, height;
+        bool raw;
+    };
+    const example examples[] = {
+        {"P1 3 2 ", 3, 2, false},
+        {"P4\n3 2\n", 3, 2, true},
+        {"P1\t\v\f\r\n3\n\n2\n", 3, 2, false},
+        {"P1# after the magic\n3 2\n", 3, 2, false},
+        {"P4\n# a comment\n# and another\n3 # mid-header\n2\n", 3, 2, true},
+        {"P4 0 0\n", 0, 0, true},
+        {"P1 00017 0010\n", 17, 10, false},
+        {"P4 2147483640 2147483647\n", 2147483640, 2147483647, true},
+    };
+    for (const auto& each : examples) {
+        FILE* stream = stream_with(each.bytes);
+        header got = read_header(stream);
+        EXPECT_EQ(got.width, each.width) << each.bytes;
+        EXPECT_EQ(got.height, each.height) << each.bytes;
+        EXPECT_EQ(pbm_format_is_raw(got.format), each.raw) << each.bytes;
+        fclose(stream);
+    }
+}
+
+TEST(PbmHeader, RawRasterStartsAfterOneWhitespaceOrAComment) {
+    // The raster bytes here are whitespace and "#" themselves: a reader that
+    // skipped more than the one separator would read the wrong row.
+    struct example {
+        std::string bytes;
+        const char* row;
+    };
+    const example examples[] = {
+        {std::string("P4 16 1\n\n\x0A"), "0000101000001010"},
+        {std::string("P4 16 1 # "), "0010001100100000"},
+        {std::string("P4 16 1#\r\t\x0D"), "0000100100001101"},
+    };
+    for (const auto& each : examples) {
+        FILE* stream = stream_with(each.bytes);
+        header got = read_header(stream);
+        unsigned char row[16];
+        pbm_readpbmrow(stream, row, 16, got.format);
+        std::string pixels;
+        for (unsigned char pixel : row) pixels += static_cast<char>('0' + pixel);
+        EXPECT_EQ(pixels, each.row) << hex(each.bytes);
+        fclose(stream);
+    }
+}
+
+TEST(PbmRaster, PlainDigitsWithOrWithoutWhitespaceAndCommentsBeforeThem) {
+    FILE* stream = stream_with("P1\n5 2\n# drawn by hand\n1 0 1 1 0\n\t01\r\n1\n1\n0 P1 1 1 1");
+    header got = read_header(stream);
+    unsigned char row[5];
+    pbm_readpbmrow(stream, row, 5, got.format);
+    EXPECT_EQ(std::string(row, row + 5), std::string("\1\0\1\1\0", 5));
+    pbm_readpbmrow(stream, row, 5, got.format);
+    EXPECT_EQ(std::string(row, row + 5), std::string("\0\1\1\1\0", 5));
+    // Only the first image is read: the next one is still in the stream.
+    EXPECT_EQ(getc(stream), ' ');
+    EXPECT_EQ(getc(stream), 'P');
+    fclose(stream);
+}
+
+TEST(PbmRaster, RawBitsPastTheWidthAreIgnored) {
+    FILE* stream = stream_with("P4 10 1\n\xA5\xFF");
+    header got = read_header(stream);
+    unsigned char bits[2];
+    pbm_readpbmrow_bits(stream, bits, 10, got.format);
+    EXPECT_EQ(hex(std::string(bits, bits + 2)), "A5 C0");
+    fclose(stream);
+}
+
+TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
+    struct example {
+        std::string bytes;
+        const char* message;
+    };
+    const example examples[] = {
+        {"", "input is empty, not a PBM image"},
+        {"P2 1 1\n0\n", "is a PGM (graymap) image; a PBM bitmap is needed"},
+        {"P5 1 1 255\n", "is a PGM (graymap) image"},
+        {"P3 1 1 255\n", "is a PPM (pixmap) image"},
+        {"P6 1 1 255\n", "is a PPM (pixmap) image"},
+        {"P7\nWIDTH 1\n", "is a PAM image"},
+        {"GIF89a", "not a PBM image"},
+        {"P", "not a PBM image"},
+        {"P1", "image header is truncated"},
+        {"P10 1 1\n", "not a PBM image"},
+        {"P4 8", "image header is truncated"},
+        {"P1 3 # no height", "image header is truncated"},
+        {"P1 -3 1\n", "negative width"},
+        {"P1 3 -1\n", "negative height"},
+        {"P1 x 1\n", "width in the image header is not a number"},
+        {"P1 3x 1\n", "width in the image header is not a number"},
+        {"P1 3 +1\n", "height in the image header is not a number"},
+        {"P1 2147483641 1\n", "width is too large (at most 2147483640)"},
+        {"P1 1 2147483648\n", "height is too large (at most 2147483647)"},
+        {"P1 1 99999999999999999999999\n", "height is too large"},
+        {"P1 3 2\n010 1", "image data ends early, in row 2 of 2"},
+        {"P1 3 1\n01x", "unexpected character 0x78 in row 1"},
+        {"P1 3 1\n0#1\n1", "unexpected character 0x23 in row 1"},
+        {"P4 9 2\n\xff\x80\xff", "image data ends early, in row 2 of 2"},
+    };
+    for (const auto& each : examples) {
+        std::string message = failure_reading(each.bytes);
+        EXPECT_NE(message.find(each.message), std::string::npos) << hex(each.bytes) << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+TEST(PbmReader, MessagesNameTheFile) {
+    install_throwing_error_handler();
+    try {
+        pm_openr("no-such-dir/missing.pbm");
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const pm_failure& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("no-such-dir/missing.pbm: ", 0), 0u) << failure.what();
+    }
+    try {
+        pm_openr(".");
+        ADD_FAILURE() << "a directory opened";
+    } catch (const pm_failure& failure) {
+        EXPECT_STREQ(failure.what(), ".: is a directory, not a PBM image");
+    }
+}
+
+TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
+    unsigned char* row = pm_allocrow(0, 1);
+    ASSERT_NE(row, nullptr);
+    FILE* stream = stream_with("P4 0 3\n");
+    header got = read_header(stream);
+    pbm_readpbmrow(stream, row, 0, got.format);
+    pbm_readpbmrow_bits(stream, row, 0, got.format);
+    EXPECT_EQ(getc(stream), EOF);
+    pm_freerow(row);
+    fclose(stream);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "test_support.h"
+
+#include "convert_pbm.h"
+#include "ravlin.h"
+#include "wm_writer.h"
+
+#include <filesystem>
+
+namespace test_support {
+
+image random_image(int width, int height, std::mt19937& random) {
+    image picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+    std::bernoulli_distribution black(0.5);
+    for (auto& pixel : picture.pixels) pixel = black(random) ? 1 : 0;
+    return picture;
+}
+
+std::string plain_pbm(const image& picture) {
+    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+    size_t index = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            text += picture.pixels[index++] ? '1' : '0';
+            if (x % 3 == 2) text += ' ';  // some digits apart, some together
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string raw_pbm(const image& picture, bool fill_bits_set) {
+    std::string bytes = "P4\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+    size_t index = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; x += 8) {
+            unsigned byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                bool black = x + bit < picture.width ? picture.pixels[index++] != 0 : fill_bits_set;
+                if (black) byte |= 0x80u >> bit;
+            }
+            bytes += static_cast<char>(byte);
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+uint32_t big_endian(const std::string& bytes, size_t offset, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<size_t>(i)]);
+    return value;
+}
+
+}  // namespace
+
+decoded_bitmap decode_bitmap(const std::string& bytes) {
+    decoded_bitmap result;
+    if (bytes.size() < 14) {
+        result.problem = "shorter than the header";
+        return result;
+    }
+    if (big_endian(bytes, 0, 4) != 0xF10040BBu) result.problem = "bad magic";
+    image& picture = result.picture;
+    picture.width = static_cast<int32_t>(big_endian(bytes, 4, 4));
+    picture.height = static_cast<int32_t>(big_endian(bytes, 8, 4));
+    result.depth = static_cast<int>(big_endian(bytes, 12, 2));
+    size_t stride = (static_cast<size_t>(picture.width) + 7) / 8;
+    if (bytes.size() != 14 + stride * static_cast<size_t>(picture.height)) {
+        result.problem = "raster of " + std::to_string(bytes.size() - 14) + " bytes";
+        return result;
+    }
+    for (int y = 0; stride > 0 && y < picture.height; ++y) {
+        for (size_t x = 0; x < stride * 8; ++x) {
+            auto byte = static_cast<uint8_t>(bytes[14 + static_cast<size_t>(y) * stride + x / 8]);
+            bool white = (byte >> (7 - x % 8)) & 1;
+            if (x < static_cast<size_t>(picture.width)) {
+                picture.pixels.push_back(white ? 0 : 1);
+            } else if (!white) {
+                result.problem = "black fill bit in row " + std::to_string(y);
+            }
+        }
+    }
+    return result;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (char character : bytes) {
+        auto byte = static_cast<unsigned char>(character);
+        if (!text.empty()) text += ' ';
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+std::string bytes_from_hex(const std::string& hex_digits) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex_digits.size();) {
+        if (hex_digits[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes += static_cast<char>(std::stoi(hex_digits.substr(i, 2), nullptr, 16));
+        i += 2;
+    }
+    return bytes;
+}
+
+namespace {
+
+// Scratch files are removed when the tests end (Windows cannot remove an
+// open file, so not sooner).
+struct scratch_files {
+    std::vector<std::filesystem::path> paths;
+    ~scratch_files() {
+        std::error_code ignored;
+        for (const auto& path : paths) std::filesystem::remove(path, ignored);
+    }
+};
+scratch_files scratch;
+
+void throw_failure(const char* message) { throw pm_failure(message); }
+
+std::string scratch_path() {
+    // Test processes may run side by side: each draws its own prefix.
+    static const std::string prefix = "pbm2wm-test-" + std::to_string(std::random_device{}()) + "-";
+    static int counter = 0;
+    auto path = std::filesystem::temp_directory_path() / (prefix + std::to_string(counter++));
+    scratch.paths.push_back(path);
+    return path.string();
+}
+
+}  // namespace
+
+FILE* read_only_stream() {
+    std::string path = scratch_path();
+    fclose(fopen(path.c_str(), "wb"));
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (stream == nullptr) throw std::runtime_error("cannot open " + path);
+    return stream;
+}
+
+FILE* stream_with(const std::string& bytes) {
+    std::string path = scratch_path();
+    FILE* stream = fopen(path.c_str(), "w+b");
+    if (stream == nullptr) throw std::runtime_error("cannot create " + path);
+    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    rewind(stream);
+    return stream;
+}
+
+std::string read_all(FILE* stream) {
+    fflush(stream);
+    rewind(stream);
+    std::string bytes;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
+    return bytes;
+}
+
+void install_throwing_error_handler() { pm_set_error_handler(throw_failure); }
+
+std::string convert(const std::string& pbm, bool use_row_path) {
+    install_throwing_error_handler();
+    FILE* input = stream_with(pbm);
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    try {
+        convert_pbm_to_wm(input, use_row_path);
+    } catch (const pm_failure&) {
+        wm_set_output(nullptr);
+        fclose(output);
+        throw;
+    }
+    wm_set_output(nullptr);
+    std::string bytes = read_all(output);
+    fclose(output);
+    return bytes;
+}
+
+}  // namespace test_support

@@ -1,0 +1,53 @@
+// Helpers the tests share: images made here, PBM encoders, an independent
+// decoder of the bitmap, scratch streams, and in-process conversion.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Pixels row by row, 1 black and 0 white, as PBM counts them.
+struct image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+image random_image(int width, int height, std::mt19937& random);
+std::string plain_pbm(const image& picture);
+// fill_bits_set: the unused low bits of each row's last byte are 1.
+std::string raw_pbm(const image& picture, bool fill_bits_set = false);
+
+// A bitmap decoded by these few lines alone; problem is empty when the
+// bytes are a well-formed bitmap whose fill bits are all white.
+struct decoded_bitmap {
+    image picture;
+    int depth = 0;
+    std::string problem;
+};
+decoded_bitmap decode_bitmap(const std::string& bytes);
+
+std::string hex(const std::string& bytes);
+std::string bytes_from_hex(const std::string& hex_digits);
+
+// A binary stream on a scratch file holding these bytes, positioned at 0.
+FILE* stream_with(const std::string& bytes);
+std::string read_all(FILE* stream);
+// An empty scratch file open for reading only: every write to it fails.
+FILE* read_only_stream();
+
+// pm_error, turned into an exception carrying its message.
+struct pm_failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+void install_throwing_error_handler();
+
+// The whole conversion in this process; throws pm_failure on a reported error.
+std::string convert(const std::string& pbm, bool use_row_path = true);
+
+}  // namespace test_support

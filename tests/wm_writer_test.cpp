@@ -1,0 +1,143 @@
+// The bitmap writer against the byte examples of its format.
+#include "test_support.h"
+#include "wm_writer.h"
+
+#include <gtest/gtest.h>
+
+using namespace test_support;
+
+namespace {
+
+// Writes a header for width x 1, then the given pixels; returns the raster.
+std::string raster_of(const std::vector<uint8_t>& pixels, int width) {
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    wm_write_header(1, width);
+    for (uint8_t pixel : pixels) wm_add_pixel(pixel);
+    wm_finish_raster();
+    wm_set_output(nullptr);
+    std::string bytes = read_all(output);
+    fclose(output);
+    return bytes.substr(14);
+}
+
+TEST(BitmapWriter, HeaderIsMagicWidthHeightDepthBigEndian) {
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    wm_write_header(3, 10);
+    wm_finish_raster();
+    wm_set_output(nullptr);
+    EXPECT_EQ(hex(read_all(output)), "F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01");
+    fclose(output);
+}
+
+TEST(BitmapWriter, PacksPixelsMostSignificantBitFirstWhiteAsOne) {
+    struct example {
+        std::vector<uint8_t> pixels;  // the row's pixels, then its white fill
+        int width;
+        const char* raster;
+    };
+    const uint8_t B = 1, W = 0;
+    const example examples[] = {
+        {{B, W, W, W, W, W, W, W}, 1, "7F"},
+        {{W, W, W, W, W, W, W, W}, 1, "FF"},
+        {{W, B, W, B, W, B, W, B}, 8, "AA"},
+        {{B, B, B, B, B, B, B, B, B, W, W, W, W, W, W, W}, 9, "00 7F"},
+        {{255, 128, 2, W, W, W, W, W}, 3, "1F"},  // any non-zero value is black
+        {{}, 0, ""},                              // nothing held, nothing written
+    };
+    for (const auto& row : examples) {
+        EXPECT_EQ(hex(raster_of(row.pixels, row.width)), row.raster) << "width " << row.width;
+    }
+}
+
+TEST(BitmapWriter, CompletedByteWaitsForNextPixelOrFinish) {
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    wm_write_header(1, 8);
+    for (int i = 0; i < 8; ++i) wm_add_pixel(0);
+    EXPECT_EQ(read_all(output).size(), 14u);
+    wm_finish_raster();
+    EXPECT_EQ(read_all(output).size(), 15u);
+    wm_finish_raster();  // a second finish finds nothing held
+    EXPECT_EQ(read_all(output).size(), 15u);
+    wm_set_output(nullptr);
+    fclose(output);
+}
+
+// Pixels as wm_add_pixel takes them from packed PBM bits.
+std::vector<uint8_t> unpack(const std::string& bits, int width) {
+    std::vector<uint8_t> pixels;
+    for (int x = 0; x < width; ++x) pixels.push_back((static_cast<uint8_t>(bits[static_cast<size_t>(x / 8)]) >> (7 - x % 8)) & 1);
+    return pixels;
+}
+
+std::string written_by(int lead_pixels, const std::string& bits, int width, int rows, bool packed) {
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    wm_write_header(rows, width);
+    for (int i = 0; i < lead_pixels; ++i) wm_add_pixel(1);
+    for (int row = 0; row < rows; ++row) {
+        if (packed) {
+            wm_add_row_bits(reinterpret_cast<const unsigned char*>(bits.data()), width);
+        } else {
+            for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
+            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+        }
+    }
+    wm_finish_raster();
+    wm_set_output(nullptr);
+    std::string bytes = read_all(output);
+    fclose(output);
+    return bytes;
+}
+
+TEST(BitmapWriter, PackedRowGivesTheBytesOfItsPixelsAndFill) {
+    std::mt19937 random(7);
+    for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 70, 8191 * 8 + 3, 8192 * 8, 8193 * 8 + 1}) {
+        std::string bits;
+        for (int i = 0; i < (width + 7) / 8; ++i) bits += static_cast<char>(random());  // fill bits set too
+        for (int lead : {0, 3}) {  // on a byte boundary, and off it
+            EXPECT_EQ(written_by(lead, bits, width, 3, true), written_by(lead, bits, width, 3, false))
+                << "width " << width << ", " << lead << " pixels before";
+        }
+    }
+}
+
+TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
+    install_throwing_error_handler();
+    FILE* read_only = read_only_stream();
+    wm_set_output(read_only);
+    EXPECT_THROW(
+        {
+            try {
+                wm_write_header(1, 1);
+            } catch (const pm_failure& failure) {
+                EXPECT_STREQ(failure.what(), "write error");
+                throw;
+            }
+        },
+        pm_failure);
+    wm_set_output(nullptr);
+    fclose(read_only);
+}
+
+TEST(BitmapWriter, FailedRasterWriteIsAWriteErrorAtTheFlush) {
+    install_throwing_error_handler();
+    FILE* read_only = read_only_stream();
+    // Buffered: the header and pixels "succeed" until the stream is pushed.
+    setvbuf(read_only, nullptr, _IOFBF, 4096);
+    wm_set_output(read_only);
+    try {
+        wm_write_header(1, 8);
+    } catch (const pm_failure&) {
+        // Some C libraries fail at once; the flush must fail all the same.
+    }
+    for (int i = 0; i < 8; ++i) wm_add_pixel(0);
+    wm_finish_raster();
+    EXPECT_THROW(wm_flush_output(), pm_failure);
+    wm_set_output(nullptr);
+    fclose(read_only);
+}
+
+}  // namespace

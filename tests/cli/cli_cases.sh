@@ -127,5 +127,16 @@ while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect st
     fi
 done <<< "$cases"
 
+# The system's own file(1) knows the format by its magic.
+if command -v file > /dev/null; then
+    "${runner[@]}" "$program" ten.pbm > ten.wm 2> /dev/null
+    if file ten.wm | grep -q 'CMU window manager'; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL file(1) does not recognise the output: $(file ten.wm)"
+    fi
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

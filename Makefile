@@ -3,7 +3,12 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test install clean
+FUZZ_SECONDS ?= 60
+# Where an allocation the size of a header's claim fails, the program says
+# "out of memory"; the sanitizer must let malloc return null for that.
+SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
+.PHONY: all build demo test install clean test-sanitize fuzz
 
 all: build
 
@@ -17,6 +22,25 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPBM2WM_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target runs FUZZ_SECONDS from the committed seed corpus; any
+# finding fails the target and leaves its input in $(BUILD)/fuzz/findings/.
+fuzz:
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPBM2WM_FUZZ=ON -DPBM2WM_BUILD_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	mkdir -p $(BUILD)/fuzz/findings
+	for target in convert header; do \
+	  mkdir -p $(BUILD)/fuzz/corpus_$$target && \
+	  $(SANITIZER_ENV) $(BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
+	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzz/findings/$$target- \
+	    $(BUILD)/fuzz/corpus_$$target fuzz/corpus fuzz/regressions || exit 1; \
+	done
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -175,4 +175,16 @@ TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
     fclose(stream);
 }
 
+TEST(PbmReader, AllocationFailureIsOutOfMemory) {
+    install_throwing_error_handler();
+    for (int elements : {INT32_MAX, INT32_MAX / 2 + 1}) {
+        try {
+            pm_freerow(pm_allocrow(elements, INT32_MAX));
+            ADD_FAILURE() << "an allocation of " << elements << " x " << INT32_MAX << " bytes succeeded";
+        } catch (const pm_failure& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind("out of memory", 0), 0u) << failure.what();
+        }
+    }
+}
+
 }  // namespace

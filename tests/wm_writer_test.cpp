@@ -124,20 +124,19 @@ TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
 
 TEST(BitmapWriter, FailedRasterWriteIsAWriteErrorAtTheFlush) {
     install_throwing_error_handler();
+    FILE* good = stream_with("");
+    wm_set_output(good);
+    wm_write_header(1, 16);
+    // The raster goes to a stream that fails every write; the writer does not
+    // look at each byte's result, so the flush must catch it.
     FILE* read_only = read_only_stream();
-    // Buffered: the header and pixels "succeed" until the stream is pushed.
-    setvbuf(read_only, nullptr, _IOFBF, 4096);
     wm_set_output(read_only);
-    try {
-        wm_write_header(1, 8);
-    } catch (const pm_failure&) {
-        // Some C libraries fail at once; the flush must fail all the same.
-    }
-    for (int i = 0; i < 8; ++i) wm_add_pixel(0);
+    for (int i = 0; i < 16; ++i) wm_add_pixel(0);
     wm_finish_raster();
     EXPECT_THROW(wm_flush_output(), pm_failure);
     wm_set_output(nullptr);
     fclose(read_only);
+    fclose(good);
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ printf 'P1\n4 1\n01x1\n' > bad_digit.pbm
 printf 'P4\n2000000000 1\n\001' > huge_width.pbm
 printf 'P1\n1 1\n1\nP1\n1 1\n0\n' > two_images.pbm
 : > empty.pbm
+# Headers at fault: each must leave standard output empty.
+printf 'P3\n1 1\n255\n0 0 0\n' > color_plain.ppm
+printf 'P5\n1 1\n255\n\000' > gray_raw.pgm
+printf 'P6\n1 1\n255\n\000\000\000' > color_raw.ppm
+printf 'P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\000' > bitmap.pam
+printf 'GIF89a\001\000\001\000' > picture.gif
+printf 'P' > lone_p.pbm
+printf 'P1' > magic_only.pbm
+printf 'P4\n8' > no_height.pbm
+printf 'P1\n-4 1\n0000\n' > negative_width.pbm
+printf 'P4\n8 -1\n' > negative_height.pbm
+printf 'P1\nfour 1\n0000\n' > word_width.pbm
+printf 'P4\n8 4294967297\n' > overflow_height.pbm
+printf 'P4\n2147483641 1\n' > wide_width.pbm
 
 header_only() { printf 'f10040bb%08x%08x0001' "$1" "$2"; }
 
@@ -60,6 +74,19 @@ missing file         | missing.pbm             | none     | capture | 1 | empty 
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory | 1
 empty input          | -                       | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
 graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
+raw graymap          | gray_raw.pgm            | none     | capture | 1 | empty | ^pbm2wm: gray_raw\.pgm: is a PGM \(graymap\) image; a PBM bitmap is needed$ | 1
+plain pixmap         | color_plain.ppm         | none     | capture | 1 | empty | ^pbm2wm: color_plain\.ppm: is a PPM | 1
+raw pixmap           | color_raw.ppm           | none     | capture | 1 | empty | ^pbm2wm: color_raw\.ppm: is a PPM | 1
+PAM                  | bitmap.pam              | none     | capture | 1 | empty | ^pbm2wm: bitmap\.pam: is a PAM image | 1
+garbage              | picture.gif             | none     | capture | 1 | empty | ^pbm2wm: picture\.gif: not a PBM image | 1
+lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
+magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
+no height            | -                       | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
+negative width       | negative_width.pbm      | none     | capture | 1 | empty | ^pbm2wm: negative_width\.pbm: negative width in the image header$ | 1
+negative height      | negative_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: negative_height\.pbm: negative height in the image header$ | 1
+word width           | word_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: word_width\.pbm: width in the image header is not a number$ | 1
+overflowing height   | overflow_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: overflow_height\.pbm: height is too large \(at most 2147483647\)$ | 1
+width past the limit | wide_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: wide_width\.pbm: width is too large \(at most 2147483640\)$ | 1
 huge width, tiny file | huge_width.pbm         | none     | capture | 1 | re:^. | ^pbm2wm: huge_width\.pbm: image data ends early, in row 1 of 1$ | 1
 short raw raster     | short_raw.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
 short plain raster   | -                       | short_plain.pbm | capture | 1 | re:^. | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1

@@ -1,0 +1,18 @@
+// A second, deliberately plain PBM decoder, written apart from the library's
+// reader, for the fuzzers to compare against. It takes the whole input in
+// memory and never allocates more pixels than the input could hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct reference_image {
+    bool accepted = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    std::vector<uint8_t> pixels;  // 1 black, row by row
+};
+
+// decode_raster false: the header alone.
+reference_image reference_decode_pbm(const uint8_t* data, size_t size, bool decode_raster);

@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # "out of memory"; the sanitizer must let malloc return null for that.
 SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: all build demo test install clean test-sanitize fuzz
+.PHONY: all build demo test install clean test-sanitize fuzz bench
 
 all: build
 
@@ -41,6 +41,11 @@ fuzz:
 	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzz/findings/$$target- \
 	    $(BUILD)/fuzz/corpus_$$target fuzz/corpus fuzz/regressions || exit 1; \
 	done
+
+# Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
+# smoke run. The table lands in $(BUILD)/bench/results.md.
+bench: build
+	bash bench/run_bench.sh $(BUILD)/pbm2wm $(BUILD)/bench/bench_tool $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

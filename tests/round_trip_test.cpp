@@ -22,7 +22,7 @@ TEST(Conversion, EmptyImagesGiveTheHeaderAlone) {
     }
 }
 
-void expect_round_trip(const image& picture, std::mt19937& random) {
+void expect_round_trip(const image& picture) {
     std::string from_plain = convert(plain_pbm(picture));
     decoded_bitmap decoded = decode_bitmap(from_plain);
     ASSERT_EQ(decoded.problem, "");
@@ -32,21 +32,40 @@ void expect_round_trip(const image& picture, std::mt19937& random) {
     EXPECT_TRUE(decoded.picture.pixels == picture.pixels);
     // The same image as raw PBM, through either path, with or without its
     // fill bits set, gives the very same bytes.
-    bool fill_bits_set = random() % 2 == 1;
-    std::string raw = raw_pbm(picture, fill_bits_set);
-    EXPECT_TRUE(convert(raw) == from_plain) << "raw, row path";
-    EXPECT_TRUE(convert(raw, false) == from_plain) << "raw, pixel path";
+    for (bool fill_bits_set : {false, true}) {
+        std::string raw = raw_pbm(picture, fill_bits_set);
+        EXPECT_TRUE(convert(raw) == from_plain) << "raw, row path, fill bits " << fill_bits_set;
+        EXPECT_TRUE(convert(raw, false) == from_plain) << "raw, pixel path, fill bits " << fill_bits_set;
+    }
 }
 
 TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
     std::mt19937 random(20261215);
     for (int width = 0; width <= 70; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
-        expect_round_trip(random_image(width, static_cast<int>(random() % 6), random), random);
+        expect_round_trip(random_image(width, static_cast<int>(random() % 6), random));
     }
     for (auto size : {std::pair{1000, 3}, {4099, 2}, {24003, 2}, {3, 2000}, {65544, 1}}) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
-        expect_round_trip(random_image(size.first, size.second, random), random);
+        expect_round_trip(random_image(size.first, size.second, random));
+    }
+}
+
+TEST(Conversion, TruncatedRawInputStopsAlikeOnBothPaths) {
+    // Narrow rows are read many at a time; wherever the input ends, the rows
+    // before it must come out and the message must name the same row.
+    std::mt19937 random(4);
+    for (int width : {3, 8, 21, 9000}) {
+        std::string raw = raw_pbm(random_image(width, 40, random));
+        size_t header = raw.size() - static_cast<size_t>((width + 7) / 8 * 40);
+        for (size_t cut : {header, header + 1, raw.size() / 2, raw.size() - 1}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", cut at " + std::to_string(cut));
+            conversion by_rows = convert_reporting(raw.substr(0, cut));
+            conversion by_pixels = convert_reporting(raw.substr(0, cut), false);
+            EXPECT_NE(by_rows.failure.find("image data ends early, in row"), std::string::npos) << by_rows.failure;
+            EXPECT_EQ(by_rows.failure, by_pixels.failure);
+            EXPECT_TRUE(by_rows.bytes == by_pixels.bytes);
+        }
     }
 }
 

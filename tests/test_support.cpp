@@ -166,22 +166,27 @@ std::string read_all(FILE* stream) {
 
 void install_throwing_error_handler() { pm_set_error_handler(throw_failure); }
 
-std::string convert(const std::string& pbm, bool use_row_path) {
+conversion convert_reporting(const std::string& pbm, bool use_row_path) {
     install_throwing_error_handler();
     FILE* input = stream_with(pbm);
     FILE* output = stream_with("");
     wm_set_output(output);
+    conversion result;
     try {
         convert_pbm_to_wm(input, use_row_path);
-    } catch (const pm_failure&) {
-        wm_set_output(nullptr);
-        fclose(output);
-        throw;
+    } catch (const pm_failure& failure) {
+        result.failure = failure.what();
     }
     wm_set_output(nullptr);
-    std::string bytes = read_all(output);
+    result.bytes = read_all(output);
     fclose(output);
-    return bytes;
+    return result;
+}
+
+std::string convert(const std::string& pbm, bool use_row_path) {
+    conversion result = convert_reporting(pbm, use_row_path);
+    if (!result.failure.empty()) throw pm_failure(result.failure);
+    return result.bytes;
 }
 
 }  // namespace test_support

@@ -47,7 +47,15 @@ struct pm_failure : std::runtime_error {
 };
 void install_throwing_error_handler();
 
-// The whole conversion in this process; throws pm_failure on a reported error.
+// The whole conversion in this process: the bytes written, and the message
+// of the failure that ended it, if any.
+struct conversion {
+    std::string bytes;
+    std::string failure;
+};
+conversion convert_reporting(const std::string& pbm, bool use_row_path = true);
+
+// The bytes of a conversion; throws pm_failure on a reported error.
 std::string convert(const std::string& pbm, bool use_row_path = true);
 
 }  // namespace test_support

@@ -72,18 +72,21 @@ std::vector<uint8_t> unpack(const std::string& bits, int width) {
     return pixels;
 }
 
-std::string written_by(int lead_pixels, const std::string& bits, int width, int rows, bool packed) {
+enum class feed { by_pixels, by_rows, all_rows_at_once };
+
+std::string written_by(feed how, int lead_pixels, const std::string& bits, int width, int rows) {
     FILE* output = stream_with("");
     wm_set_output(output);
     wm_write_header(rows, width);
     for (int i = 0; i < lead_pixels; ++i) wm_add_pixel(1);
-    for (int row = 0; row < rows; ++row) {
-        if (packed) {
-            wm_add_row_bits(reinterpret_cast<const unsigned char*>(bits.data()), width);
-        } else {
-            for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
-            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-        }
+    std::string stacked;
+    for (int row = 0; row < rows; ++row) stacked += bits;
+    const auto* packed = reinterpret_cast<const unsigned char*>(stacked.data());
+    if (how == feed::all_rows_at_once) wm_add_rows_bits(packed, width, rows);
+    for (int row = 0; row < rows && how == feed::by_rows; ++row) wm_add_row_bits(packed + static_cast<size_t>(row) * bits.size(), width);
+    for (int row = 0; row < rows && how == feed::by_pixels; ++row) {
+        for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
+        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
     }
     wm_finish_raster();
     wm_set_output(nullptr);
@@ -92,14 +95,20 @@ std::string written_by(int lead_pixels, const std::string& bits, int width, int 
     return bytes;
 }
 
-TEST(BitmapWriter, PackedRowGivesTheBytesOfItsPixelsAndFill) {
+TEST(BitmapWriter, PackedRowsGiveTheBytesOfTheirPixelsAndFill) {
     std::mt19937 random(7);
     for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 70, 8191 * 8 + 3, 8192 * 8, 8193 * 8 + 1}) {
         std::string bits;
         for (int i = 0; i < (width + 7) / 8; ++i) bits += static_cast<char>(random());  // fill bits set too
-        for (int lead : {0, 3}) {  // on a byte boundary, and off it
-            EXPECT_EQ(written_by(lead, bits, width, 3, true), written_by(lead, bits, width, 3, false))
-                << "width " << width << ", " << lead << " pixels before";
+        for (int rows : {1, 3, 2500}) {
+            if (rows * width > 200000) continue;  // many rows matter for narrow ones
+            for (int lead : {0, 3}) {  // on a byte boundary, and off it
+                SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(rows) + " rows, " +
+                             std::to_string(lead) + " pixels before");
+                std::string expected = written_by(feed::by_pixels, lead, bits, width, rows);
+                EXPECT_TRUE(written_by(feed::by_rows, lead, bits, width, rows) == expected);
+                EXPECT_TRUE(written_by(feed::all_rows_at_once, lead, bits, width, rows) == expected);
+            }
         }
     }
 }

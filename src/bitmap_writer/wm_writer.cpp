@@ -30,6 +30,24 @@ void wm_emit_byte() {
     reset_state();
 }
 
+// PBM has 1 for black, the bitmap 1 for white: bytes go out inverted, and
+// the last byte of each row gets its white fill. Writes all the rows' bytes
+// but the very last, a buffer at a time (whole rows where they fit), so that
+// narrow rows cost a few instructions each rather than a call each.
+void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, unsigned char fill) {
+    unsigned char buffer[8192];
+    size_t total = stride * rows - 1;
+    size_t pass = stride <= sizeof buffer ? sizeof buffer / stride * stride : sizeof buffer;
+    for (size_t start = 0; start < total; start += pass) {
+        size_t length = total - start < pass ? total - start : pass;
+        for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(~bits[start + i]);
+        for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
+            buffer[row_end - start] |= fill;
+        }
+        pm_fwrite_fast(buffer, 1, length, output());
+    }
+}
+
 void check_header_write(int result) {
     if (result == -1) pm_error("write error");
 }
@@ -48,32 +66,35 @@ void wm_write_header(int32_t height, int32_t width) {
 
 void wm_add_pixel(uint8_t value) {
     if (bits_held == 8) wm_emit_byte();
-    if (value == 0) pending_byte = static_cast<uint8_t>(pending_byte + (1 << next_shift));
+    // next_shift is always 7 - bits_held; taking it from bits_held spares
+    // the loop a round trip through memory per pixel. No branch on the
+    // value either: random pixels would mispredict half of them.
+    int32_t shift = next_shift;
+    pending_byte = static_cast<uint8_t>(pending_byte + ((value == 0) << shift));
     ++bits_held;
-    --next_shift;
+    next_shift = shift - 1;
 }
 
-void wm_add_row_bits(const unsigned char* bits, int width) {
-    if (width <= 0) return;
+void wm_add_row_bits(const unsigned char* bits, int width) { wm_add_rows_bits(bits, width, 1); }
+
+void wm_add_rows_bits(const unsigned char* bits, int width, int rows) {
+    if (width <= 0 || rows <= 0) return;
+    size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    int fill_bits = (8 - width % 8) % 8;
     if (bits_held != 0 && bits_held != 8) {
         // Not on a byte boundary: only the pixel path can place these bits.
-        for (int x = 0; x < width; ++x) wm_add_pixel((bits[x / 8] >> (7 - x % 8)) & 1);
-        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+        for (size_t row = 0; row < static_cast<size_t>(rows); ++row, bits += stride) {
+            for (int x = 0; x < width; ++x) wm_add_pixel((bits[x / 8] >> (7 - x % 8)) & 1);
+            for (int fill = 0; fill < fill_bits; ++fill) wm_add_pixel(0);
+        }
         return;
     }
     if (bits_held == 8) wm_emit_byte();
-
-    // Every byte but the last goes out inverted (PBM has 1 for black, the
-    // bitmap 1 for white); the last becomes the held-back byte.
-    size_t last = (static_cast<size_t>(width) + 7) / 8 - 1;
-    unsigned char inverted[8192];
-    for (size_t start = 0; start < last; start += sizeof inverted) {
-        size_t count = last - start < sizeof inverted ? last - start : sizeof inverted;
-        for (size_t i = 0; i < count; ++i) inverted[i] = static_cast<unsigned char>(~bits[start + i]);
-        fwrite(inverted, 1, count, output());
-    }
-    int fill_bits = (8 - width % 8) % 8;
-    pending_byte = static_cast<uint8_t>(~bits[last] | ((1u << fill_bits) - 1));
+    auto fill = static_cast<unsigned char>((1u << fill_bits) - 1);
+    size_t total = stride * static_cast<size_t>(rows);
+    if (total > 1) write_rows_inverted(bits, stride, static_cast<size_t>(rows), fill);
+    // The very last byte, filled, is held back like any completed byte.
+    pending_byte = static_cast<uint8_t>(~bits[total - 1] | fill);
     bits_held = 8;
     next_shift = -1;
 }

@@ -31,6 +31,10 @@ void wm_add_pixel(uint8_t value);
 // exactly the bytes that width calls of wm_add_pixel and the fill would give.
 void wm_add_row_bits(const unsigned char* bits, int width);
 
+// rows such rows, one after another, as one call: the same bytes as a
+// wm_add_row_bits for each.
+void wm_add_rows_bits(const unsigned char* bits, int width, int rows);
+
 // Writes the byte that the last pixel completed, if any.
 void wm_finish_raster();
 

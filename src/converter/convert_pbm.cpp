@@ -15,13 +15,25 @@ using row_buffer = std::unique_ptr<unsigned char[], void (*)(unsigned char*)>;
 
 row_buffer allocate_row(int elements) { return row_buffer(pm_allocrow(elements, 1), pm_freerow); }
 
-// Raw rows arrive packed and leave packed, a whole row at a time.
+// Raw rows arrive packed and leave packed, a whole row at a time; narrow
+// rows are read many to a call, about 64 KiB at once.
 void convert_raw_rows(FILE* input, int width, int height, int rows, int format) {
-    row_buffer bits = allocate_row(width / 8 + (width % 8 != 0));
+    int stride = width / 8 + (width % 8 != 0);
+    int batch = stride > 0 && stride < 65536 ? 65536 / stride : 1;
+    if (batch > rows) batch = rows > 0 ? rows : 1;
+    row_buffer bits = allocate_row(batch * stride);
     wm_write_header(height, width);
-    for (int y = 0; y < rows; ++y) {
-        pbm_readpbmrow_bits(input, bits.get(), width, format);
-        wm_add_row_bits(bits.get(), width);
+    for (int y = 0; y < rows;) {
+        int wanted = rows - y < batch ? rows - y : batch;
+        int got = pbm_readpbmrows_bits(input, bits.get(), width, wanted, format);
+        wm_add_rows_bits(bits.get(), width, got);
+        y += got;
+        if (got < wanted) {
+            // Reports where the input ended; a row that does arrive is kept.
+            pbm_readpbmrow_bits(input, bits.get(), width, format);
+            wm_add_row_bits(bits.get(), width);
+            ++y;
+        }
     }
 }
 

@@ -46,6 +46,12 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
     report_missing(stream, what);
 }
 
+[[noreturn]] void report_bad_character(FILE* stream, int c) {
+    pm_error("%s: unexpected character 0x%02X in row %d of the image data "
+             "(a plain PBM raster holds only 0, 1 and whitespace)",
+             pm_stream_name(stream), c, rows_read + 1);
+}
+
 void skip_comment(FILE* stream) {
     int c;
     do {
@@ -104,6 +110,48 @@ int read_dimension(FILE* stream, const char* what, int limit) {
     return static_cast<int>(value);
 }
 
+// Eight characters at once: all are "0" or "1" exactly when every byte,
+// its low bit cleared, is "0"; the low bits are then the pixels.
+constexpr uint64_t every_byte(unsigned char value) { return 0x0101010101010101ull * value; }
+
+bool eight_binary_digits(const char* characters, uint64_t& pixels) {
+    uint64_t word;
+    memcpy(&word, characters, sizeof word);
+    pixels = word & every_byte(1);
+    return (word & every_byte(0xFE)) == every_byte('0');
+}
+
+// Every pixel takes at least one character, so asking for as many
+// characters as pixels are missing never reads past the image: the row
+// comes in a few bulk reads instead of one call per character. Producers
+// write long runs of digits, which are taken eight at a time.
+void read_plain_row(FILE* stream, unsigned char* row, int width) {
+    char chunk[4096];
+    size_t missing = static_cast<size_t>(width);
+    while (missing > 0) {
+        size_t wanted = missing < sizeof chunk ? missing : sizeof chunk;
+        size_t got = pm_fread_fast(chunk, 1, wanted, stream);
+        for (size_t i = 0; i < got;) {
+            uint64_t pixels;
+            if (got - i >= 8 && eight_binary_digits(chunk + i, pixels)) {
+                memcpy(row, &pixels, 8);
+                row += 8;
+                missing -= 8;
+                i += 8;
+                continue;
+            }
+            auto c = static_cast<unsigned char>(chunk[i++]);
+            if (c == '0' || c == '1') {
+                *row++ = static_cast<unsigned char>(c - '0');
+                --missing;
+            } else if (!is_pbm_whitespace(c)) {
+                report_bad_character(stream, c);
+            }
+        }
+        if (got < wanted) report_short_row(stream);
+    }
+}
+
 void check_format(int format) {
     if (format != plain_format && format != raw_format) pm_error("unknown PBM format code %d", format);
 }
@@ -147,30 +195,26 @@ void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format) {
             for (int bit = 0; bit < count; ++bit) row[x + bit] = (byte >> (7 - bit)) & 1;
         }
     } else {
-        for (int x = 0; x < width; ++x) {
-            int c;
-            do {
-                c = pm_getc_fast(stream);
-            } while (is_pbm_whitespace(c));
-            if (c == '0' || c == '1') {
-                row[x] = static_cast<unsigned char>(c - '0');
-            } else if (c == EOF) {
-                report_short_row(stream);
-            } else {
-                pm_error("%s: unexpected character 0x%02X in row %d of the image data "
-                         "(a plain PBM raster holds only 0, 1 and whitespace)",
-                         pm_stream_name(stream), c, rows_read + 1);
-            }
-        }
+        read_plain_row(stream, row, width);
     }
     ++rows_read;
 }
 
-void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format) {
+int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format) {
     check_format(format);
     if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
-    size_t bytes = (static_cast<size_t>(width) + 7) / 8;
-    if (fread(bits, 1, bytes, stream) != bytes) report_short_row(stream);
-    if (width % 8 != 0) bits[bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (width % 8));
-    ++rows_read;
+    size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    if (stride == 0 || rows <= 0) return rows > 0 ? rows : 0;
+    size_t got = pm_fread_fast(bits, 1, stride * static_cast<size_t>(rows), stream);
+    int complete = got < stride * static_cast<size_t>(rows) ? static_cast<int>(got / stride) : rows;
+    if (width % 8 != 0) {
+        auto fill_mask = static_cast<unsigned char>(0xFF00 >> (width % 8));
+        for (int row = 0; row < complete; ++row) bits[(static_cast<size_t>(row) + 1) * stride - 1] &= fill_mask;
+    }
+    rows_read += complete;
+    return complete;
+}
+
+void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format) {
+    if (pbm_readpbmrows_bits(stream, bits, width, 1, format) != 1) report_short_row(stream);
 }

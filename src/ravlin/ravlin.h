@@ -70,5 +70,11 @@ void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format);
 // first pixel in the most significant bit, the bits past the width cleared.
 void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format);
 
+// Raw input only: up to rows such rows, one after another. Returns how many
+// complete rows arrived, and reports nothing: after a short count the
+// caller converts those rows, then the next pbm_readpbmrow_bits reports
+// where the image ends. Many narrow rows at once cost one call, not many.
+int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format);
+
 // Whether rows of this format can be read packed with pbm_readpbmrow_bits.
 bool pbm_format_is_raw(int format);

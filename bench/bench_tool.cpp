@@ -1,0 +1,93 @@
+// The benchmark's helper, so that it needs nothing but a C++ compiler:
+//
+//   bench_tool generate raw|plain WIDTH HEIGHT SEED   a random PBM on stdout
+//   bench_tool time COMMAND                           runs "sh -c COMMAND";
+//                                                     prints wall seconds
+//   bench_tool rss PROGRAM ARGS...                    runs PROGRAM; prints its
+//                                                     peak resident KiB
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// xorshift64*: fast, and the same bytes for the same seed everywhere.
+uint64_t next_random(uint64_t& state) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 2685821657736338717ull;
+}
+
+int generate(bool raw, long width, long height, uint64_t seed) {
+    uint64_t state = seed | 1;
+    printf("%s\n%ld %ld\n", raw ? "P4" : "P1", width, height);
+    size_t stride = raw ? static_cast<size_t>((width + 7) / 8) : static_cast<size_t>(width);
+    std::vector<unsigned char> row(stride);
+    std::string line;
+    for (long y = 0; y < height; ++y) {
+        for (size_t i = 0; i < stride; i += 8) {
+            uint64_t bits = next_random(state);
+            for (size_t j = i; j < i + 8 && j < stride; ++j, bits >>= 8) {
+                row[j] = raw ? static_cast<unsigned char>(bits) : static_cast<unsigned char>('0' + (bits & 1));
+            }
+        }
+        if (raw) {
+            fwrite(row.data(), 1, stride, stdout);
+            continue;
+        }
+        // Plain rows as producers write them: digits, lines of at most 70.
+        for (size_t i = 0; i < stride; i += 70) {
+            fwrite(row.data() + i, 1, stride - i < 70 ? stride - i : 70, stdout);
+            putchar('\n');
+        }
+    }
+    return fflush(stdout) == 0 ? 0 : 1;
+}
+
+pid_t start(char** argv) {
+    pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv);
+        perror(argv[0]);
+        _exit(127);
+    }
+    return child;
+}
+
+int time_command(const char* command) {
+    const char* argv[] = {"/bin/sh", "-c", command, nullptr};
+    auto begin = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(start(const_cast<char**>(argv)), &status, 0);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+    printf("%.6f\n", elapsed.count());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int peak_rss(char** argv) {
+    int status = 0;
+    struct rusage usage {};
+    wait4(start(argv), &status, 0, &usage);
+    fprintf(stderr, "%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 6 && strcmp(argv[1], "generate") == 0) {
+        return generate(strcmp(argv[2], "raw") == 0, atol(argv[3]), atol(argv[4]), strtoull(argv[5], nullptr, 10));
+    }
+    if (argc == 3 && strcmp(argv[1], "time") == 0) return time_command(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "rss") == 0) return peak_rss(argv + 2);
+    fprintf(stderr, "usage: bench_tool generate raw|plain WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
+    return 2;
+}

@@ -8,7 +8,12 @@ FUZZ_SECONDS ?= 60
 # "out of memory"; the sanitizer must let malloc return null for that.
 SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: all build demo test install clean test-sanitize fuzz bench
+WINE ?= /usr/lib/wine/wine64
+# Wine keeps its prefix inside the build, so a fresh clone needs no home.
+WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/wine-prefix
+GTEST_SOURCE ?= /usr/src/googletest
+
+.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows
 
 all: build
 
@@ -29,23 +34,39 @@ test-sanitize:
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target runs FUZZ_SECONDS from the committed seed corpus; any
-# finding fails the target and leaves its input in $(BUILD)/fuzz/findings/.
+# finding fails the target and leaves its input in $(BUILD)/fuzzing/findings/.
 fuzz:
-	cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B $(BUILD)/fuzzing -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPBM2WM_FUZZ=ON -DPBM2WM_BUILD_TESTS=OFF
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
-	mkdir -p $(BUILD)/fuzz/findings
+	cmake --build $(BUILD)/fuzzing -j $(JOBS)
+	mkdir -p $(BUILD)/fuzzing/findings
 	for target in convert header; do \
-	  mkdir -p $(BUILD)/fuzz/corpus_$$target && \
-	  $(SANITIZER_ENV) $(BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
-	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzz/findings/$$target- \
-	    $(BUILD)/fuzz/corpus_$$target fuzz/corpus fuzz/regressions || exit 1; \
+	  mkdir -p $(BUILD)/fuzzing/corpus_$$target && \
+	  $(SANITIZER_ENV) $(BUILD)/fuzzing/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
+	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzzing/findings/$$target- \
+	    $(BUILD)/fuzzing/corpus_$$target fuzz/corpus fuzz/regressions || exit 1; \
 	done
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
 # smoke run. The table lands in $(BUILD)/bench/results.md.
 bench: build
 	bash bench/run_bench.sh $(BUILD)/pbm2wm $(BUILD)/bench/bench_tool $(BUILD)/bench $(if $(BENCH_QUICK),quick)
+
+# The 32-bit program (the shipping target) is built and its header checked:
+# this machine cannot run 32-bit code. The 64-bit build runs the whole suite
+# under Wine.
+test-windows:
+	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+	bash tests/windows/check_pe.sh $(BUILD)/win32/pbm2wm.exe i686
+	cmake -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
+	cmake --build $(BUILD)/win64 -j $(JOBS)
+	bash tests/windows/check_pe.sh $(BUILD)/win64/pbm2wm.exe x86_64
+	@# One run first: Wine's first start makes its prefix, which parallel tests must not race to do.
+	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version
+	$(WINE_ENV) ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -20,7 +20,8 @@ if [ -n "$quick" ]; then
     images=("raw 2403 2400" "plain 600 600" "raw 3 200000" "raw 200000 10")
 else
     pairs=7
-    images=("raw 24003 24000" "plain 6003 6000" "raw 3 8000000" "raw 2000003 100")
+    # The first two differ only in height: equal Mpixel/s shows time linear in pixels.
+    images=("raw 24003 24000" "raw 24003 6000" "plain 6003 6000" "raw 3 8000000" "raw 2000003 100")
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -7,8 +7,9 @@
 #if defined(_WIN32)
 #define pm_getc_fast(stream) _getc_nolock(stream)
 #define pm_putc_fast(c, stream) _putc_nolock((c), (stream))
-#define pm_fread_fast(buffer, size, count, stream) _fread_nolock((buffer), (size), (count), (stream))
-#define pm_fwrite_fast(buffer, size, count, stream) _fwrite_nolock((buffer), (size), (count), (stream))
+// Bulk calls take the lock once per buffer, which costs nothing worth saving.
+#define pm_fread_fast(buffer, size, count, stream) fread((buffer), (size), (count), (stream))
+#define pm_fwrite_fast(buffer, size, count, stream) fwrite((buffer), (size), (count), (stream))
 #else
 #define pm_getc_fast(stream) getc_unlocked(stream)
 #define pm_putc_fast(c, stream) putc_unlocked((c), (stream))

@@ -28,6 +28,11 @@ bool is_directory(FILE* stream) {
     return fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool names_directory(const char* name) {
+    struct stat status;
+    return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 const char* pm_stream_name(FILE* stream) {
@@ -39,9 +44,14 @@ const char* pm_stream_name(FILE* stream) {
 FILE* pm_openr(const char* name) {
     if (strcmp(name, "-") == 0) return stdin;
     FILE* stream = fopen(name, "rb");
-    if (stream == nullptr) pm_error("%s: %s", name, strerror(errno));
     // A directory opens for reading on some systems and fails only at the
-    // first read; say what it is instead.
+    // first read, and on others fails to open as "permission denied"; say
+    // what it is instead.
+    if (stream == nullptr) {
+        int reason = errno;
+        if (names_directory(name)) pm_error("%s: is a directory, not a PBM image", name);
+        pm_error("%s: %s", name, strerror(reason));
+    }
     if (is_directory(stream)) pm_error("%s: is a directory, not a PBM image", name);
     setvbuf(stream, input_buffer, _IOFBF, sizeof input_buffer);
     remember_stream_name(stream, name);

@@ -124,6 +124,9 @@ while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect st
     # shellcheck disable=SC2086 # the arguments are words without spaces
     run "$stdin_spec" "$out_spec" $arguments
     got_status=$?
+    # Standard error stays a text stream, which ends lines with CR LF on
+    # Windows; the messages are the same.
+    tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
     got_hex=$(od -An -v -tx1 out.bin | tr -d ' \n')
     problems=()
     [ "$got_status" = "$status" ] || problems+=("status $got_status, expected $status")
@@ -154,15 +157,36 @@ while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect st
     fi
 done <<< "$cases"
 
-# The system's own file(1) knows the format by its magic.
-if command -v file > /dev/null; then
-    "${runner[@]}" "$program" ten.pbm > ten.wm 2> /dev/null
-    if file ten.wm | grep -q 'CMU window manager'; then
+check() {  # name, then a command that must succeed
+    local name=$1
+    shift
+    if "$@"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
-        echo "FAIL file(1) does not recognise the output: $(file ten.wm)"
+        echo "FAIL $name"
     fi
+}
+
+# Windows: the runtime expands wildcards before the arguments are counted,
+# as a shell would. The pattern reaches the program unexpanded here.
+if [[ "$program" == *.exe ]]; then
+    mkdir one two
+    cp ten.pbm one/only.pbm
+    cp ten.pbm two/first.pbm
+    cp ten_raw.pbm two/second.pbm
+    (cd one && "${runner[@]}" "$program" '*.pbm' > ../out.bin 2> ../err.txt)
+    check "one wildcard match converts it" test "$? $(od -An -v -tx1 out.bin | tr -d ' \n')" = "0 $ten_wm"
+    (cd two && "${runner[@]}" "$program" '*.pbm' > ../out.bin 2> ../err.txt)
+    status=$?
+    check "two wildcard matches are two arguments" test "$status $(wc -c < out.bin | tr -d ' ')" = "1 0"
+    check "two wildcard matches give the usage" grep -q '^usage: pbm2wm \[pbmfile\]' err.txt
+fi
+
+# The system's own file(1) knows the format by its magic.
+if command -v file > /dev/null; then
+    "${runner[@]}" "$program" ten.pbm > ten.wm 2> /dev/null
+    check "file(1) recognises the output" grep -q 'CMU window manager' <(file ten.wm)
 fi
 
 echo "$passed passed, $failed failed"

@@ -66,9 +66,7 @@ void wm_write_header(int32_t height, int32_t width) {
 
 void wm_add_pixel(uint8_t value) {
     if (bits_held == 8) wm_emit_byte();
-    // next_shift is always 7 - bits_held; taking it from bits_held spares
-    // the loop a round trip through memory per pixel. No branch on the
-    // value either: random pixels would mispredict half of them.
+    // No branch on the value: random pixels would mispredict half of them.
     int32_t shift = next_shift;
     pending_byte = static_cast<uint8_t>(pending_byte + ((value == 0) << shift));
     ++bits_held;

@@ -179,7 +179,9 @@ TEST(PbmReader, AllocationFailureIsOutOfMemory) {
     install_throwing_error_handler();
     for (int elements : {INT32_MAX, INT32_MAX / 2 + 1}) {
         try {
-            pm_freerow(pm_allocrow(elements, INT32_MAX));
+            // Kept in a volatile, so the compiler cannot drop the pair.
+            unsigned char* volatile row = pm_allocrow(elements, INT32_MAX);
+            pm_freerow(row);
             ADD_FAILURE() << "an allocation of " << elements << " x " << INT32_MAX << " bytes succeeded";
         } catch (const pm_failure& failure) {
             EXPECT_EQ(std::string(failure.what()).rfind("out of memory", 0), 0u) << failure.what();

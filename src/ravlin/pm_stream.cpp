@@ -13,9 +13,10 @@
 
 namespace {
 
+// The program reads one input at a time: the stream pm_openr opened last,
+// its name for messages, and its buffer.
 FILE* opened_stream = nullptr;
 char opened_name[1024];
-
 char input_buffer[1 << 16];
 
 void remember_stream_name(FILE* stream, const char* name) {
@@ -52,17 +53,21 @@ FILE* pm_openr(const char* name) {
         if (names_directory(name)) pm_error("%s: is a directory, not a PBM image", name);
         pm_error("%s: %s", name, strerror(reason));
     }
-    if (is_directory(stream)) pm_error("%s: is a directory, not a PBM image", name);
+    if (is_directory(stream)) {
+        fclose(stream);
+        pm_error("%s: is a directory, not a PBM image", name);
+    }
     setvbuf(stream, input_buffer, _IOFBF, sizeof input_buffer);
     remember_stream_name(stream, name);
     return stream;
 }
 
 void pm_close(FILE* stream) {
+    const char* name = pm_stream_name(stream);
     bool failed = ferror(stream) != 0;
     if (stream == opened_stream) opened_stream = nullptr;
     if (stream != stdin && fclose(stream) != 0) failed = true;
-    if (failed) pm_error("%s: read error", stream == stdin ? "standard input" : opened_name);
+    if (failed) pm_error("%s: read error", name);
 }
 
 unsigned char* pm_allocrow(int count, int element_size) {

@@ -52,6 +52,12 @@ void prepare_standard_streams() {
     setvbuf(stdout, stdout_buffer, _IOFBF, stream_buffer_size);
 }
 
+// An answer that did not reach standard output is a failure like any other.
+[[noreturn]] void exit_after_answer() {
+    if (fflush(stdout) != 0 || ferror(stdout)) pm_error("write error");
+    exit(EXIT_SUCCESS);
+}
+
 [[noreturn]] void print_help() {
     printf("usage: %s [pbmfile]\n"
            "Convert a PBM bitmap (plain P1 or raw P4) into a CMU window manager bitmap.\n"
@@ -65,12 +71,12 @@ void prepare_standard_streams() {
            "\n"
            "Exit status: 0 after a complete conversion, 1 on any error.\n",
            program_name);
-    exit(fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+    exit_after_answer();
 }
 
 [[noreturn]] void print_version() {
     printf("%s %s\n", program_name, PBM2WM_VERSION);
-    exit(fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+    exit_after_answer();
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ bad plain digit      | bad_digit.pbm           | none     | capture | 1 | re:^. 
 stdin closed         | -                       | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
 stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
 stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error$ | 1
+help to a full disk  | --help                  | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
 TABLE
 )
 

@@ -45,7 +45,10 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
         SCOPED_TRACE("width " + std::to_string(width));
         expect_round_trip(random_image(width, static_cast<int>(random() % 6), random));
     }
-    for (auto size : {std::pair{1000, 3}, {4099, 2}, {24003, 2}, {3, 2000}, {65544, 1}}) {
+    // Rows longer than 64 KiB (pixels, or packed bytes) are read in growing
+    // pieces; the first of these is the widest row read in a single batch.
+    for (auto size : {std::pair{1000, 3}, {4099, 2}, {24003, 2}, {3, 2000}, {65544, 1}, {262143, 3},
+                      {300001, 2}, {600001, 2}}) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
         expect_round_trip(random_image(size.first, size.second, random));
     }
@@ -55,7 +58,7 @@ TEST(Conversion, TruncatedRawInputStopsAlikeOnBothPaths) {
     // Narrow rows are read many at a time; wherever the input ends, the rows
     // before it must come out and the message must name the same row.
     std::mt19937 random(4);
-    for (int width : {3, 8, 21, 9000}) {
+    for (int width : {3, 8, 21, 9000, 600001}) {
         std::string raw = raw_pbm(random_image(width, 40, random));
         size_t header = raw.size() - static_cast<size_t>((width + 7) / 8 * 40);
         for (size_t cut : {header, header + 1, raw.size() / 2, raw.size() - 1}) {

@@ -186,18 +186,34 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
 bool pbm_format_is_raw(int format) { return format == raw_format; }
 
 void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format) {
+    pbm_readpbmrow_piece(stream, row, width, true, format);
+}
+
+void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool last_piece, int format) {
     check_format(format);
     if (format == raw_format) {
-        for (int x = 0; x < width; x += 8) {
+        for (int x = 0; x < count; x += 8) {
             int byte = pm_getc_fast(stream);
             if (byte == EOF) report_short_row(stream);
-            int count = width - x < 8 ? width - x : 8;
-            for (int bit = 0; bit < count; ++bit) row[x + bit] = (byte >> (7 - bit)) & 1;
+            int bits = count - x < 8 ? count - x : 8;
+            for (int bit = 0; bit < bits; ++bit) pixels[x + bit] = (byte >> (7 - bit)) & 1;
         }
     } else {
-        read_plain_row(stream, row, width);
+        read_plain_row(stream, pixels, count);
     }
-    ++rows_read;
+    if (last_piece) ++rows_read;
+}
+
+void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
+                               int format) {
+    check_format(format);
+    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
+    auto bytes = static_cast<size_t>(count);
+    if (pm_fread_fast(bits, 1, bytes, stream) != bytes) report_short_row(stream);
+    if (last_piece) {
+        if (width % 8 != 0 && bytes > 0) bits[bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (width % 8));
+        ++rows_read;
+    }
 }
 
 int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format) {
@@ -216,5 +232,5 @@ int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows,
 }
 
 void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format) {
-    if (pbm_readpbmrows_bits(stream, bits, width, 1, format) != 1) report_short_row(stream);
+    pbm_readpbmrow_bits_piece(stream, bits, width / 8 + (width % 8 != 0), width, true, format);
 }

@@ -76,5 +76,14 @@ void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int forma
 // where the image ends. Many narrow rows at once cost one call, not many.
 int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format);
 
+// A row in pieces, so that a huge declared width costs memory only as its
+// data arrives: the next count pixels of the current row (for raw input a
+// piece starts on a byte boundary), or, raw only, the next count packed
+// bytes of a row width pixels wide. last_piece marks the piece that
+// completes the row.
+void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool last_piece, int format);
+void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
+                               int format);
+
 // Whether rows of this format can be read packed with pbm_readpbmrow_bits.
 bool pbm_format_is_raw(int format);

@@ -34,6 +34,7 @@ printf 'P4\n16 2\n\001\002\003' > short_raw.pbm
 printf 'P1\n4 2\n0101\n011' > short_plain.pbm
 printf 'P1\n4 1\n01x1\n' > bad_digit.pbm
 printf 'P4\n2000000000 1\n\001' > huge_width.pbm
+printf 'P1\n2147483640 3\n0101' > huge_plain_width.pbm
 printf 'P1\n1 1\n1\nP1\n1 1\n0\n' > two_images.pbm
 : > empty.pbm
 # Headers at fault: each must leave standard output empty.
@@ -88,6 +89,7 @@ word width           | word_width.pbm          | none     | capture | 1 | empty 
 overflowing height   | overflow_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: overflow_height\.pbm: height is too large \(at most 2147483647\)$ | 1
 width past the limit | wide_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: wide_width\.pbm: width is too large \(at most 2147483640\)$ | 1
 huge width, tiny file | huge_width.pbm         | none     | capture | 1 | re:^. | ^pbm2wm: huge_width\.pbm: image data ends early, in row 1 of 1$ | 1
+huge plain width     | huge_plain_width.pbm    | none     | capture | 1 | hex:HUGEPLAIN | ^pbm2wm: huge_plain_width\.pbm: image data ends early, in row 1 of 3$ | 1
 short raw raster     | short_raw.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
 short plain raster   | -                       | short_plain.pbm | capture | 1 | re:^. | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
 bad plain digit      | bad_digit.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: bad_digit\.pbm: unexpected character 0x78 | 1
@@ -140,6 +142,7 @@ while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect st
                 TEN) expected=$ten_wm ;;
                 CONTROL) expected=$control_wm ;;
                 ZEROTALL) expected=$(header_only 0 2147483647) ;;
+                HUGEPLAIN) expected=$(header_only 2147483640 3) ;;
             esac
             [ "$got_hex" = "$expected" ] || problems+=("stdout ${got_hex:0:80}, expected $expected") ;;
     esac

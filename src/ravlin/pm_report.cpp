@@ -29,7 +29,10 @@ void remember_program_name(const char* argv0) {
     if (argv0 == nullptr || *argv0 == '\0') return;
     const char* base = argv0;
     for (const char* p = argv0; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') base = p + 1;
+#if defined(_WIN32)
+        if (*p == '\\') base = p + 1;
+#endif
+        if (*p == '/') base = p + 1;
     }
     size_t length = strlen(base);
     if (length >= 4 && (strcmp(base + length - 4, ".exe") == 0 ||

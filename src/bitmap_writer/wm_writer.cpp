@@ -67,10 +67,9 @@ void wm_write_header(int32_t height, int32_t width) {
 void wm_add_pixel(uint8_t value) {
     if (bits_held == 8) wm_emit_byte();
     // No branch on the value: random pixels would mispredict half of them.
-    int32_t shift = next_shift;
-    pending_byte = static_cast<uint8_t>(pending_byte + ((value == 0) << shift));
+    pending_byte = static_cast<uint8_t>(pending_byte + ((value == 0) << next_shift));
     ++bits_held;
-    next_shift = shift - 1;
+    --next_shift;
 }
 
 void wm_add_row_bits(const unsigned char* bits, int width) { wm_add_rows_bits(bits, width, 1); }

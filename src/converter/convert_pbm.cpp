@@ -55,7 +55,7 @@ void read_row_in_pieces(FILE* input, row_buffer& row, int& capacity, int size, i
 // Narrow raw rows are read many to a call, about 64 KiB at once, and leave
 // packed, a batch at a time.
 void convert_narrow_raw_rows(FILE* input, int width, int height, int rows, int format) {
-    int stride = width / 8 + (width % 8 != 0);
+    int stride = pbm_packed_row_bytes(width);
     int batch = stride > 0 ? first_row_capacity / stride : 1;
     if (batch > rows) batch = rows > 0 ? rows : 1;
     row_buffer bits = allocate_row(batch * stride);
@@ -76,7 +76,7 @@ void convert_narrow_raw_rows(FILE* input, int width, int height, int rows, int f
 
 // Wide raw rows: one at a time, packed.
 void convert_wide_raw_rows(FILE* input, int width, int height, int rows, int format) {
-    int stride = width / 8 + (width % 8 != 0);
+    int stride = pbm_packed_row_bytes(width);
     int capacity = first_row_capacity;
     row_buffer bits = allocate_row(capacity);
     wm_write_header(height, width);
@@ -112,7 +112,7 @@ void convert_pbm_to_wm(FILE* input, bool use_row_path) {
     // reads gives the same bytes, and a huge declared height cannot spin.
     int rows = width > 0 ? height : 0;
     if (use_row_path && pbm_format_is_raw(format)) {
-        if (width / 8 < first_row_capacity / 2) {
+        if (pbm_packed_row_bytes(width) <= first_row_capacity / 2) {
             convert_narrow_raw_rows(input, width, height, rows, format);
         } else {
             convert_wide_raw_rows(input, width, height, rows, format);

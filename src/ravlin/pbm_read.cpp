@@ -156,6 +156,16 @@ void check_format(int format) {
     if (format != plain_format && format != raw_format) pm_error("unknown PBM format code %d", format);
 }
 
+void check_raw_format(int format) {
+    check_format(format);
+    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
+}
+
+// Clears the bits past the width in a packed row's last byte.
+void clear_fill_bits(unsigned char& last_byte, int width) {
+    if (width % 8 != 0) last_byte &= static_cast<unsigned char>(0xFF00 >> (width % 8));
+}
+
 }  // namespace
 
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
@@ -185,6 +195,8 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
 
 bool pbm_format_is_raw(int format) { return format == raw_format; }
 
+int pbm_packed_row_bytes(int width) { return width / 8 + (width % 8 != 0); }
+
 void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format) {
     pbm_readpbmrow_piece(stream, row, width, true, format);
 }
@@ -206,31 +218,26 @@ void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool l
 
 void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
                                int format) {
-    check_format(format);
-    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
+    check_raw_format(format);
     auto bytes = static_cast<size_t>(count);
     if (pm_fread_fast(bits, 1, bytes, stream) != bytes) report_short_row(stream);
     if (last_piece) {
-        if (width % 8 != 0 && bytes > 0) bits[bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (width % 8));
+        if (bytes > 0) clear_fill_bits(bits[bytes - 1], width);
         ++rows_read;
     }
 }
 
 int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format) {
-    check_format(format);
-    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
-    size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    check_raw_format(format);
+    auto stride = static_cast<size_t>(pbm_packed_row_bytes(width));
     if (stride == 0 || rows <= 0) return rows > 0 ? rows : 0;
     size_t got = pm_fread_fast(bits, 1, stride * static_cast<size_t>(rows), stream);
     int complete = got < stride * static_cast<size_t>(rows) ? static_cast<int>(got / stride) : rows;
-    if (width % 8 != 0) {
-        auto fill_mask = static_cast<unsigned char>(0xFF00 >> (width % 8));
-        for (int row = 0; row < complete; ++row) bits[(static_cast<size_t>(row) + 1) * stride - 1] &= fill_mask;
-    }
+    for (int row = 0; row < complete; ++row) clear_fill_bits(bits[(static_cast<size_t>(row) + 1) * stride - 1], width);
     rows_read += complete;
     return complete;
 }
 
 void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format) {
-    pbm_readpbmrow_bits_piece(stream, bits, width / 8 + (width % 8 != 0), width, true, format);
+    pbm_readpbmrow_bits_piece(stream, bits, pbm_packed_row_bytes(width), width, true, format);
 }

@@ -85,5 +85,9 @@ void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool l
 void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
                                int format);
 
+// The bytes a packed row of width pixels takes: (width + 7) / 8, without
+// overflow for any width.
+int pbm_packed_row_bytes(int width);
+
 // Whether rows of this format can be read packed with pbm_readpbmrow_bits.
 bool pbm_format_is_raw(int format);

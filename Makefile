@@ -50,7 +50,7 @@ fuzz:
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
 # smoke run. The table lands in $(BUILD)/bench/results.md.
 bench: build
-	bash bench/run_bench.sh $(BUILD)/pbm2wm $(BUILD)/bench/bench_tool $(BUILD)/bench $(if $(BENCH_QUICK),quick)
+	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 # The 32-bit program (the shipping target) is built and its header checked:
 # this machine cannot run 32-bit code. The 64-bit build runs the whole suite

@@ -1,6 +1,10 @@
 // The benchmark's helper, so that it needs nothing but a C++ compiler:
 //
-//   bench_tool generate raw|plain WIDTH HEIGHT SEED   a random PBM on stdout
+//   bench_tool generate raw|plain|spaced WIDTH HEIGHT SEED
+//                                                     a random PBM on stdout:
+//                                                     plain in lines of 70
+//                                                     digits, spaced with a
+//                                                     blank after each digit
 //   bench_tool time COMMAND                           runs "sh -c COMMAND";
 //                                                     prints wall seconds
 //   bench_tool rss PROGRAM ARGS...                    runs PROGRAM; prints its
@@ -26,7 +30,9 @@ uint64_t next_random(uint64_t& state) {
     return state * 2685821657736338717ull;
 }
 
-int generate(bool raw, long width, long height, uint64_t seed) {
+int generate(const char* layout, long width, long height, uint64_t seed) {
+    bool raw = strcmp(layout, "raw") == 0;
+    bool spaced = strcmp(layout, "spaced") == 0;
     uint64_t state = seed | 1;
     printf("%s\n%ld %ld\n", raw ? "P4" : "P1", width, height);
     size_t stride = raw ? static_cast<size_t>((width + 7) / 8) : static_cast<size_t>(width);
@@ -43,10 +49,17 @@ int generate(bool raw, long width, long height, uint64_t seed) {
             fwrite(row.data(), 1, stride, stdout);
             continue;
         }
-        // Plain rows as producers write them: digits, lines of at most 70.
-        for (size_t i = 0; i < stride; i += 70) {
-            fwrite(row.data() + i, 1, stride - i < 70 ? stride - i : 70, stdout);
-            putchar('\n');
+        // Plain rows as producers write them, in lines of at most 70
+        // characters: digits alone, or each followed by a blank.
+        size_t per_line = spaced ? 35 : 70;
+        for (size_t i = 0; i < stride; i += per_line) {
+            size_t count = stride - i < per_line ? stride - i : per_line;
+            if (!spaced) fwrite(row.data() + i, 1, count, stdout);
+            for (size_t j = i; spaced && j < i + count; ++j) {
+                putchar(row[j]);
+                putchar(j + 1 < i + count ? ' ' : '\n');
+            }
+            if (!spaced) putchar('\n');
         }
     }
     return fflush(stdout) == 0 ? 0 : 1;
@@ -84,10 +97,10 @@ int peak_rss(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 6 && strcmp(argv[1], "generate") == 0) {
-        return generate(strcmp(argv[2], "raw") == 0, atol(argv[3]), atol(argv[4]), strtoull(argv[5], nullptr, 10));
+        return generate(argv[2], atol(argv[3]), atol(argv[4]), strtoull(argv[5], nullptr, 10));
     }
     if (argc == 3 && strcmp(argv[1], "time") == 0) return time_command(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "rss") == 0) return peak_rss(argv + 2);
-    fprintf(stderr, "usage: bench_tool generate raw|plain WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
+    fprintf(stderr, "usage: bench_tool generate raw|plain|spaced WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
     return 2;
 }

@@ -1,43 +1,59 @@
 #!/usr/bin/env bash
-# Throughput of pbm2wm in a pipe, against cat in the same pipe.
+# Throughput of the filters in a pipe, against cat in the same pipe.
 #
-#   run_bench.sh PROGRAM BENCH_TOOL OUT_DIR [quick]
+#   run_bench.sh BUILD_DIR OUT_DIR [quick]
 #
-# For each generated image: pbm2wm FILE | cat > /dev/null and
+# For each generated image: PROGRAM FILE | cat > /dev/null and
 # cat FILE | cat > /dev/null, run alternately in pairs; the ratio is the
-# median over the pairs of pbm2wm's time to cat's. MB/s and Mpixel/s come
-# from pbm2wm's median time; peak memory is pbm2wm's own resident peak.
+# median over the pairs of the program's time to cat's (lower is better),
+# printed with the lowest and highest. MB/s and Mpixel/s come from the
+# program's median time; peak memory is the program's own resident peak.
 # Nothing here asserts a time: it measures and reports.
 set -euo pipefail
-program=$1
-tool=$2
-out=$3
-quick=${4:-}
+build=$1
+out=$2
+quick=${3:-}
+tool=$build/bench/bench_tool
 mkdir -p "$out"
 
+# program layout width height: the image is generated as PBM in that layout
+# (raw, plain: lines of 70 digits, spaced: digits and blanks); a bitmap for
+# wm2pbm is pbm2wm's conversion of the raw image.
 if [ -n "$quick" ]; then
     pairs=5
-    images=("raw 2403 2400" "plain 600 600" "raw 3 200000" "raw 200000 10")
+    images=("pbm2wm raw 2403 2400" "pbm2wm plain 600 600" "pbm2wm spaced 600 600" "pbm2wm raw 3 200000"
+            "pbm2wm raw 200003 10")
 else
-    pairs=7
-    # The first two differ only in height: equal Mpixel/s shows time linear in pixels.
-    images=("raw 24003 24000" "raw 24003 6000" "plain 6003 6000" "raw 3 8000000" "raw 2000003 100")
+    pairs=9
+    # Each file is about 190 MB or more, so that cat takes a tenth of a
+    # second or longer here. The first image has the width whose memory the
+    # targets name; the last is wider than the 64 KiB read buffer.
+    images=("pbm2wm raw 24003 64000" "pbm2wm plain 13603 14000" "pbm2wm spaced 9803 10000"
+            "pbm2wm raw 3 192000000" "pbm2wm raw 2000003 768")
+fi
+if [ -x "$build/wm2pbm" ]; then
+    if [ -n "$quick" ]; then images+=("wm2pbm raw 2403 2400"); else images+=("wm2pbm raw 24003 64000"); fi
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 table="$out/results.md"
 {
-    echo "| image | format | size | pbm2wm MB/s | Mpixel/s | ratio to cat | peak memory |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| program | image | layout | size | MB/s | Mpixel/s | ratio to cat (lowest-highest) | peak memory |"
+    echo "|---|---|---|---|---|---|---|---|"
 } > "$table"
 
-seed=1
 for spec in "${images[@]}"; do
-    read -r format width height <<< "$spec"
-    file="$out/${format}_${width}x${height}.pbm"
-    [ -s "$file" ] || "$tool" generate "$format" "$width" "$height" "$seed" > "$file"
-    seed=$((seed + 1))
+    read -r name layout width height <<< "$spec"
+    program=$build/$name
+    file="$out/${layout}_${width}x${height}.pbm"
+    [ -s "$file" ] || "$tool" generate "$layout" "$width" "$height" "$width$height" > "$file"
+    if [ "$name" = wm2pbm ]; then
+        bitmap="$out/${width}x${height}.wm"
+        [ -s "$bitmap" ] || "$build/pbm2wm" "$file" > "$bitmap"
+        file=$bitmap
+        layout=bitmap
+    fi
     bytes=$(wc -c < "$file")
     # A first run of each warms the page cache.
     "$program" "$file" > /dev/null
@@ -51,17 +67,19 @@ for spec in "${images[@]}"; do
         times+=("$t_run")
     done
     ratio=$(printf '%s\n' "${ratios[@]}" | median)
+    lowest=$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)
+    highest=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)
     seconds=$(printf '%s\n' "${times[@]}" | median)
     peak_kib=$("$tool" rss "$program" "$file" 2>&1 > /dev/null)
-    awk -v name="${width} x ${height}" -v format="$format" -v bytes="$bytes" -v s="$seconds" \
-        -v pixels="$((width * height))" -v ratio="$ratio" -v kib="$peak_kib" 'BEGIN {
-        printf "| %s | %s | %.1f MB | %.0f | %.0f | %.2fx | %.1f MiB |\n",
-            name, format, bytes / 1e6, bytes / 1e6 / s, pixels / 1e6 / s, ratio, kib / 1024
+    awk -v name="$name" -v size="${width} x ${height}" -v layout="$layout" -v bytes="$bytes" -v s="$seconds" \
+        -v pixels="$((width * height))" -v ratio="$ratio" -v lo="$lowest" -v hi="$highest" -v kib="$peak_kib" 'BEGIN {
+        printf "| %s | %s | %s | %.1f MB | %.0f | %.0f | %.2fx (%.2f-%.2f) | %.1f MiB |\n",
+            name, size, layout, bytes / 1e6, bytes / 1e6 / s, pixels / 1e6 / s, ratio, lo, hi, kib / 1024
     }' >> "$table"
 done
 
 {
     echo
-    echo "Ratios are medians of $pairs alternating pairs; $(nproc) cores; $(date -u +%Y-%m-%d)."
+    echo "Ratios are medians of $pairs alternating pairs, lower is better; $(nproc) cores; $(date -u +%Y-%m-%d)."
 } >> "$table"
 cat "$table"

@@ -31,7 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     reference_image expected = reference_decode_pbm(data, size, true);
     if (accepted != expected.accepted) fuzz_finding(accepted ? "accepted what the reference rejects" : "rejected what the reference accepts");
-    if (!accepted) return 0;
+    if (!accepted) {
+        // A header at fault leaves nothing; a raster at fault, the header and
+        // every row that arrived whole.
+        std::string kept;
+        if (expected.header_accepted) {
+            test_support::image whole{static_cast<int>(expected.width), static_cast<int>(expected.whole_rows),
+                                      expected.pixels};
+            kept = test_support::encode_bitmap(whole, static_cast<int>(expected.height));
+        }
+        if (bytes != kept) fuzz_finding("a rejected input left other bytes than its whole rows");
+        return 0;
+    }
     test_support::decoded_bitmap got = test_support::decode_bitmap(bytes);
     if (!got.problem.empty()) fuzz_finding(got.problem.c_str());
     if (got.depth != 1) fuzz_finding("depth is not 1");

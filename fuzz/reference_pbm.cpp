@@ -48,33 +48,39 @@ reference_image reference_decode_pbm(const uint8_t* data, size_t size, bool deco
     in.at = 2;
     if (!space(in.peek()) && in.peek() != '#') return image;
     if (!number(in, INT32_MAX - 7, image.width) || !number(in, INT32_MAX, image.height)) return image;
-    if (in.more()) {
-        if (in.peek() == '#') skip_comment(in);
-        else ++in.at;
-    }
+    // The header ends with one whitespace character or a comment line.
+    if (!in.more()) return image;
+    if (in.peek() == '#') skip_comment(in);
+    else ++in.at;
+    image.header_accepted = true;
     if (!decode_raster || image.width == 0 || image.height == 0) {
+        image.whole_rows = image.width == 0 ? image.height : 0;
         image.accepted = true;
         return image;
     }
-    size_t left = size - in.at;
     if (raw) {
         int64_t stride = (image.width + 7) / 8;
-        if (image.height > static_cast<int64_t>(left) / stride) return image;
-        for (int64_t y = 0; y < image.height; ++y) {
+        int64_t available = static_cast<int64_t>(size - in.at) / stride;
+        image.whole_rows = available < image.height ? available : image.height;
+        for (int64_t y = 0; y < image.whole_rows; ++y) {
             for (int64_t x = 0; x < image.width; ++x) {
                 image.pixels.push_back((data[in.at + static_cast<size_t>(y * stride + x / 8)] >> (7 - x % 8)) & 1);
             }
         }
     } else {
-        if (image.height > static_cast<int64_t>(left) / image.width) return image;
-        skip_blanks(in);
-        for (int64_t count = image.width * image.height; count > 0; --count) {
-            while (in.more() && space(in.peek())) ++in.at;
-            if (!in.more() || (in.peek() != '0' && in.peek() != '1')) return image;
+        // Every pixel takes a character: a row cannot be whole past the input.
+        for (int64_t x = 0; image.whole_rows < image.height; ++x) {
+            skip_blanks(in);
+            if (!in.more() || (in.peek() != '0' && in.peek() != '1')) break;
             image.pixels.push_back(in.peek() == '1');
             ++in.at;
+            if (x + 1 == image.width) {
+                x = -1;
+                ++image.whole_rows;
+            }
         }
+        image.pixels.resize(static_cast<size_t>(image.whole_rows * image.width));
     }
-    image.accepted = true;
+    image.accepted = image.whole_rows == image.height;
     return image;
 }

@@ -9,9 +9,11 @@
 
 struct reference_image {
     bool accepted = false;
+    bool header_accepted = false;
     int64_t width = 0;
     int64_t height = 0;
-    std::vector<uint8_t> pixels;  // 1 black, row by row
+    int64_t whole_rows = 0;       // rows that arrived whole, all of them when accepted
+    std::vector<uint8_t> pixels;  // 1 black, row by row, of the whole rows
 };
 
 // decode_raster false: the header alone.

@@ -100,12 +100,32 @@ TEST(PbmRaster, PlainDigitsWithOrWithoutWhitespaceAndCommentsBeforeThem) {
     fclose(stream);
 }
 
-TEST(PbmRaster, RawBitsPastTheWidthAreIgnored) {
-    FILE* stream = stream_with("P4 10 1\n\xA5\xFF");
+TEST(PbmRaster, CommentLinesBetweenPlainDigitsAreSkipped) {
+    FILE* stream = stream_with("P1\n4 2\n01# one\n10\n# two\r1#\n1 1 1");
     header got = read_header(stream);
-    unsigned char bits[2];
-    pbm_readpbmrow_bits(stream, bits, 10, got.format);
-    EXPECT_EQ(hex(std::string(bits, bits + 2)), "A5 C0");
+    unsigned char row[4];
+    pbm_readpbmrow(stream, row, 4, got.format);
+    EXPECT_EQ(std::string(row, row + 4), std::string("\0\1\1\0", 4));
+    pbm_readpbmrow(stream, row, 4, got.format);
+    EXPECT_EQ(std::string(row, row + 4), std::string("\1\1\1\1", 4));
+    fclose(stream);
+}
+
+TEST(PbmRaster, PackedRowsComeAsTheyArriveThenTheShortInputIsReported) {
+    // Three rows of 10 pixels, fill bits set, and half of a fourth.
+    const char bytes[] = "P4 10 5\n\xA5\xFF\x00\x3F\x81\xC0\x42";
+    FILE* stream = stream_with(std::string(bytes, sizeof bytes - 1));
+    header got = read_header(stream);
+    pm_growing_row rows;
+    EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 10, 5, got.format), 3);
+    EXPECT_EQ(hex(std::string(rows.bytes, rows.bytes + 6)), "A5 FF 00 3F 81 C0");
+    try {
+        pbm_readpbmrows_packed(stream, &rows, 10, 2, got.format);
+        ADD_FAILURE() << "a cut row was returned";
+    } catch (const pm_failure& failure) {
+        EXPECT_STREQ(failure.what(), "input: image data ends early, in row 4 of 5");
+    }
+    pm_freegrowingrow(&rows);
     fclose(stream);
 }
 
@@ -126,6 +146,8 @@ TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
         {"P1", "image header is truncated"},
         {"P10 1 1\n", "not a PBM image"},
         {"P4 8", "image header is truncated"},
+        {"P4\n123 4", "image header is truncated"},
+        {"P1 3 2", "image header is truncated"},
         {"P1 3 # no height", "image header is truncated"},
         {"P1 -3 1\n", "negative width"},
         {"P1 3 -1\n", "negative height"},
@@ -136,8 +158,9 @@ TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
         {"P1 1 2147483648\n", "height is too large (at most 2147483647)"},
         {"P1 1 99999999999999999999999\n", "height is too large"},
         {"P1 3 2\n010 1", "image data ends early, in row 2 of 2"},
-        {"P1 3 1\n01x", "unexpected character 0x78 in row 1"},
-        {"P1 3 1\n0#1\n1", "unexpected character 0x23 in row 1"},
+        {"P1 3 1\n01x", "unexpected character 'x' (0x78) in row 1"},
+        {"P1 3 2\n010 1\x7F" "1", "unexpected character (0x7F) in row 2"},
+        {"P1 3 1\n0#1\n1", "image data ends early, in row 1 of 1"},
         {"P4 9 2\n\xff\x80\xff", "image data ends early, in row 2 of 2"},
     };
     for (const auto& each : examples) {
@@ -169,7 +192,9 @@ TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
     FILE* stream = stream_with("P4 0 3\n");
     header got = read_header(stream);
     pbm_readpbmrow(stream, row, 0, got.format);
-    pbm_readpbmrow_bits(stream, row, 0, got.format);
+    pm_growing_row rows;
+    EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 0, 3, got.format), 3);
+    EXPECT_EQ(rows.capacity, 0u);
     EXPECT_EQ(getc(stream), EOF);
     pm_freerow(row);
     fclose(stream);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace test_support;
 
 namespace {
@@ -30,12 +32,12 @@ void expect_round_trip(const image& picture) {
     EXPECT_EQ(decoded.picture.width, picture.width);
     EXPECT_EQ(decoded.picture.height, picture.height);
     EXPECT_TRUE(decoded.picture.pixels == picture.pixels);
-    // The same image as raw PBM, through either path, with or without its
-    // fill bits set, gives the very same bytes.
+    // The same image as raw PBM, packed or through the per-pixel
+    // operations, with or without its fill bits set, gives the very same bytes.
     for (bool fill_bits_set : {false, true}) {
         std::string raw = raw_pbm(picture, fill_bits_set);
-        EXPECT_TRUE(convert(raw) == from_plain) << "raw, row path, fill bits " << fill_bits_set;
-        EXPECT_TRUE(convert(raw, false) == from_plain) << "raw, pixel path, fill bits " << fill_bits_set;
+        EXPECT_TRUE(convert(raw) == from_plain) << "raw, packed rows, fill bits " << fill_bits_set;
+        EXPECT_TRUE(convert_by_pixels(raw) == from_plain) << "raw, pixel by pixel, fill bits " << fill_bits_set;
     }
 }
 
@@ -54,20 +56,42 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
     }
 }
 
-TEST(Conversion, TruncatedRawInputStopsAlikeOnBothPaths) {
-    // Narrow rows are read many at a time; wherever the input ends, the rows
-    // before it must come out and the message must name the same row.
+// The first rows of picture, as a cut input leaves them.
+image first_rows(const image& picture, int rows) {
+    image part{picture.width, rows, picture.pixels};
+    part.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(rows));
+    return part;
+}
+
+TEST(Conversion, CutInputKeepsEveryWholeRowAndNamesTheCutOne) {
+    // Narrow raw rows are read many at a time, rows wider than the read
+    // buffer in growing parts; plain rows pixel by pixel. Wherever the input
+    // ends, the header and every whole row come out, and nothing of the cut
+    // row.
     std::mt19937 random(4);
+    const int height = 40;
     for (int width : {3, 8, 21, 9000, 600001}) {
-        std::string raw = raw_pbm(random_image(width, 40, random));
-        size_t header = raw.size() - static_cast<size_t>((width + 7) / 8 * 40);
-        for (size_t cut : {header, header + 1, raw.size() / 2, raw.size() - 1}) {
-            SCOPED_TRACE("width " + std::to_string(width) + ", cut at " + std::to_string(cut));
-            conversion by_rows = convert_reporting(raw.substr(0, cut));
-            conversion by_pixels = convert_reporting(raw.substr(0, cut), false);
-            EXPECT_NE(by_rows.failure.find("image data ends early, in row"), std::string::npos) << by_rows.failure;
-            EXPECT_EQ(by_rows.failure, by_pixels.failure);
-            EXPECT_TRUE(by_rows.bytes == by_pixels.bytes);
+        image picture = random_image(width, height, random);
+        for (bool raw : {true, false}) {
+            std::string pbm = raw ? raw_pbm(picture) : plain_pbm(picture);
+            size_t header = pbm.find('\n', 3) + 1;
+            size_t row_size = (pbm.size() - header) / height;
+            for (size_t cut : {header, header + 1, header + row_size, header + row_size * 17 + row_size / 2,
+                               pbm.size() - 1}) {
+                SCOPED_TRACE(std::string(raw ? "raw" : "plain") + ", width " + std::to_string(width) +
+                             ", cut at " + std::to_string(cut));
+                std::string kept = pbm.substr(header, cut - header);
+                size_t pixels_kept = raw ? kept.size() / row_size * static_cast<size_t>(width)
+                                         : static_cast<size_t>(std::count(kept.begin(), kept.end(), '0') +
+                                                               std::count(kept.begin(), kept.end(), '1'));
+                int whole_rows = static_cast<int>(pixels_kept / static_cast<size_t>(width));
+                conversion got = convert_reporting(pbm.substr(0, cut));
+                if (whole_rows < height) {
+                    EXPECT_EQ(got.failure.substr(got.failure.find("image")),
+                              "image data ends early, in row " + std::to_string(whole_rows + 1) + " of 40");
+                }
+                EXPECT_TRUE(got.bytes == encode_bitmap(first_rows(picture, whole_rows), height));
+            }
         }
     }
 }

@@ -84,6 +84,25 @@ decoded_bitmap decode_bitmap(const std::string& bytes) {
     return result;
 }
 
+std::string encode_bitmap(const image& picture, int height) {
+    std::string bytes;
+    for (uint32_t field : {0xF10040BBu, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(height)}) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((field >> shift) & 0xFF);
+    }
+    bytes += std::string("\0\1", 2);
+    size_t index = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; x += 8) {
+            unsigned byte = 0xFF;
+            for (int bit = 0; bit < 8 && x + bit < picture.width; ++bit) {
+                if (picture.pixels[index++]) byte &= ~(0x80u >> bit);
+            }
+            bytes += static_cast<char>(byte);
+        }
+    }
+    return bytes;
+}
+
 std::string hex(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
@@ -143,6 +162,22 @@ FILE* read_only_stream() {
     return stream;
 }
 
+std::string written_by_writer(const std::function<void()>& write) {
+    FILE* output = stream_with("");
+    wm_set_output(output);
+    try {
+        write();
+    } catch (...) {
+        wm_set_output(nullptr);
+        fclose(output);
+        throw;
+    }
+    wm_set_output(nullptr);
+    std::string bytes = read_all(output);
+    fclose(output);
+    return bytes;
+}
+
 FILE* stream_with(const std::string& bytes) {
     std::string path = scratch_path();
     FILE* stream = fopen(path.c_str(), "w+b");
@@ -166,27 +201,50 @@ std::string read_all(FILE* stream) {
 
 void install_throwing_error_handler() { pm_set_error_handler(throw_failure); }
 
-conversion convert_reporting(const std::string& pbm, bool use_row_path) {
+conversion convert_reporting(const std::string& pbm) {
     install_throwing_error_handler();
     FILE* input = stream_with(pbm);
-    FILE* output = stream_with("");
-    wm_set_output(output);
     conversion result;
-    try {
-        convert_pbm_to_wm(input, use_row_path);
-    } catch (const pm_failure& failure) {
-        result.failure = failure.what();
-    }
-    wm_set_output(nullptr);
-    result.bytes = read_all(output);
-    fclose(output);
+    result.bytes = written_by_writer([&] {
+        try {
+            convert_pbm_to_wm(input);
+        } catch (const pm_failure& failure) {
+            result.failure = failure.what();
+            fclose(input);  // a failure always comes before the input is closed
+        }
+    });
     return result;
 }
 
-std::string convert(const std::string& pbm, bool use_row_path) {
-    conversion result = convert_reporting(pbm, use_row_path);
+std::string convert(const std::string& pbm) {
+    conversion result = convert_reporting(pbm);
     if (!result.failure.empty()) throw pm_failure(result.failure);
     return result.bytes;
+}
+
+std::string convert_by_pixels(const std::string& pbm) {
+    install_throwing_error_handler();
+    FILE* input = stream_with(pbm);
+    std::string bytes;
+    try {
+        bytes = written_by_writer([&] {
+        int width = 0, height = 0, format = 0;
+        pbm_readpbminit(input, &width, &height, &format);
+        wm_write_header(height, width);
+        std::vector<unsigned char> row(static_cast<size_t>(width));
+        for (int y = 0; y < height && width > 0; ++y) {
+            pbm_readpbmrow(input, row.data(), width, format);
+            for (unsigned char pixel : row) wm_add_pixel(pixel);
+            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+        }
+        wm_finish_raster();
+        });
+    } catch (...) {
+        fclose(input);
+        throw;
+    }
+    fclose(input);
+    return bytes;
 }
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -32,8 +33,16 @@ struct decoded_bitmap {
 };
 decoded_bitmap decode_bitmap(const std::string& bytes);
 
+// The bitmap these few lines encode: a header declaring width x height,
+// then the rows that picture holds (which may be fewer, as a cut input
+// leaves them), each filled with white.
+std::string encode_bitmap(const image& picture, int height);
+
 std::string hex(const std::string& bytes);
 std::string bytes_from_hex(const std::string& hex_digits);
+
+// What the bitmap writer wrote while write ran.
+std::string written_by_writer(const std::function<void()>& write);
 
 // A binary stream on a scratch file holding these bytes, positioned at 0.
 FILE* stream_with(const std::string& bytes);
@@ -53,9 +62,14 @@ struct conversion {
     std::string bytes;
     std::string failure;
 };
-conversion convert_reporting(const std::string& pbm, bool use_row_path = true);
+conversion convert_reporting(const std::string& pbm);
 
 // The bytes of a conversion; throws pm_failure on a reported error.
-std::string convert(const std::string& pbm, bool use_row_path = true);
+std::string convert(const std::string& pbm);
+
+// The same conversion through the per-pixel operations alone, for either
+// format: every row read whole as pixel values, each handed to
+// wm_add_pixel, then its white fill. Throws pm_failure on a reported error.
+std::string convert_by_pixels(const std::string& pbm);
 
 }  // namespace test_support

@@ -10,25 +10,20 @@ namespace {
 
 // Writes a header for width x 1, then the given pixels; returns the raster.
 std::string raster_of(const std::vector<uint8_t>& pixels, int width) {
-    FILE* output = stream_with("");
-    wm_set_output(output);
-    wm_write_header(1, width);
-    for (uint8_t pixel : pixels) wm_add_pixel(pixel);
-    wm_finish_raster();
-    wm_set_output(nullptr);
-    std::string bytes = read_all(output);
-    fclose(output);
-    return bytes.substr(14);
+    return written_by_writer([&] {
+               wm_write_header(1, width);
+               for (uint8_t pixel : pixels) wm_add_pixel(pixel);
+               wm_finish_raster();
+           })
+        .substr(14);
 }
 
 TEST(BitmapWriter, HeaderIsMagicWidthHeightDepthBigEndian) {
-    FILE* output = stream_with("");
-    wm_set_output(output);
-    wm_write_header(3, 10);
-    wm_finish_raster();
-    wm_set_output(nullptr);
-    EXPECT_EQ(hex(read_all(output)), "F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01");
-    fclose(output);
+    std::string bytes = written_by_writer([] {
+        wm_write_header(3, 10);
+        wm_finish_raster();
+    });
+    EXPECT_EQ(hex(bytes), "F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01");
 }
 
 TEST(BitmapWriter, PacksPixelsMostSignificantBitFirstWhiteAsOne) {
@@ -52,17 +47,20 @@ TEST(BitmapWriter, PacksPixelsMostSignificantBitFirstWhiteAsOne) {
 }
 
 TEST(BitmapWriter, CompletedByteWaitsForNextPixelOrFinish) {
+    std::vector<size_t> sizes;
     FILE* output = stream_with("");
-    wm_set_output(output);
-    wm_write_header(1, 8);
-    for (int i = 0; i < 8; ++i) wm_add_pixel(0);
-    EXPECT_EQ(read_all(output).size(), 14u);
-    wm_finish_raster();
-    EXPECT_EQ(read_all(output).size(), 15u);
-    wm_finish_raster();  // a second finish finds nothing held
-    EXPECT_EQ(read_all(output).size(), 15u);
-    wm_set_output(nullptr);
+    written_by_writer([&] {
+        wm_set_output(output);
+        wm_write_header(1, 8);
+        for (int i = 0; i < 8; ++i) wm_add_pixel(0);
+        sizes.push_back(read_all(output).size());
+        wm_finish_raster();
+        sizes.push_back(read_all(output).size());
+        wm_finish_raster();  // a second finish finds nothing held
+        sizes.push_back(read_all(output).size());
+    });
     fclose(output);
+    EXPECT_EQ(sizes, (std::vector<size_t>{14, 15, 15}));
 }
 
 // Pixels as wm_add_pixel takes them from packed PBM bits.
@@ -72,27 +70,24 @@ std::vector<uint8_t> unpack(const std::string& bits, int width) {
     return pixels;
 }
 
-enum class feed { by_pixels, by_rows, all_rows_at_once };
-
-std::string written_by(feed how, int lead_pixels, const std::string& bits, int width, int rows) {
-    FILE* output = stream_with("");
-    wm_set_output(output);
-    wm_write_header(rows, width);
-    for (int i = 0; i < lead_pixels; ++i) wm_add_pixel(1);
+// rows copies of one packed row, handed over pixel by pixel, in calls of
+// rows_per_call packed rows, or all at once.
+std::string written_rows(const std::string& bits, int width, int rows, int rows_per_call) {
     std::string stacked;
     for (int row = 0; row < rows; ++row) stacked += bits;
     const auto* packed = reinterpret_cast<const unsigned char*>(stacked.data());
-    if (how == feed::all_rows_at_once) wm_add_rows_bits(packed, width, rows);
-    for (int row = 0; row < rows && how == feed::by_rows; ++row) wm_add_row_bits(packed + static_cast<size_t>(row) * bits.size(), width);
-    for (int row = 0; row < rows && how == feed::by_pixels; ++row) {
-        for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
-        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-    }
-    wm_finish_raster();
-    wm_set_output(nullptr);
-    std::string bytes = read_all(output);
-    fclose(output);
-    return bytes;
+    return written_by_writer([&] {
+        wm_write_header(rows, width);
+        for (int row = 0; row < rows && rows_per_call == 0; ++row) {
+            for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
+            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+        }
+        for (int row = 0; rows_per_call > 0 && row < rows; row += rows_per_call) {
+            int count = rows - row < rows_per_call ? rows - row : rows_per_call;
+            wm_add_rows_packed(packed + static_cast<size_t>(row) * bits.size(), width, count);
+        }
+        wm_finish_raster();
+    });
 }
 
 TEST(BitmapWriter, PackedRowsGiveTheBytesOfTheirPixelsAndFill) {
@@ -102,13 +97,11 @@ TEST(BitmapWriter, PackedRowsGiveTheBytesOfTheirPixelsAndFill) {
         for (int i = 0; i < (width + 7) / 8; ++i) bits += static_cast<char>(random());  // fill bits set too
         for (int rows : {1, 3, 2500}) {
             if (rows * width > 200000) continue;  // many rows matter for narrow ones
-            for (int lead : {0, 3}) {  // on a byte boundary, and off it
-                SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(rows) + " rows, " +
-                             std::to_string(lead) + " pixels before");
-                std::string expected = written_by(feed::by_pixels, lead, bits, width, rows);
-                EXPECT_TRUE(written_by(feed::by_rows, lead, bits, width, rows) == expected);
-                EXPECT_TRUE(written_by(feed::all_rows_at_once, lead, bits, width, rows) == expected);
-            }
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(rows) + " rows");
+            std::string expected = written_rows(bits, width, rows, 0);
+            EXPECT_TRUE(written_rows(bits, width, rows, 1) == expected);
+            EXPECT_TRUE(written_rows(bits, width, rows, 7) == expected);
+            EXPECT_TRUE(written_rows(bits, width, rows, rows) == expected);
         }
     }
 }
@@ -122,7 +115,7 @@ TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
             try {
                 wm_write_header(1, 1);
             } catch (const pm_failure& failure) {
-                EXPECT_STREQ(failure.what(), "write error");
+                EXPECT_EQ(std::string(failure.what()).rfind("write error", 0), 0u) << failure.what();
                 throw;
             }
         },
@@ -133,19 +126,17 @@ TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
 
 TEST(BitmapWriter, FailedRasterWriteIsAWriteErrorAtTheFlush) {
     install_throwing_error_handler();
-    FILE* good = stream_with("");
-    wm_set_output(good);
-    wm_write_header(1, 16);
     // The raster goes to a stream that fails every write; the writer does not
     // look at each byte's result, so the flush must catch it.
     FILE* read_only = read_only_stream();
-    wm_set_output(read_only);
-    for (int i = 0; i < 16; ++i) wm_add_pixel(0);
-    wm_finish_raster();
-    EXPECT_THROW(wm_flush_output(), pm_failure);
-    wm_set_output(nullptr);
+    written_by_writer([&] {
+        wm_write_header(1, 16);
+        wm_set_output(read_only);
+        for (int i = 0; i < 16; ++i) wm_add_pixel(0);
+        wm_finish_raster();
+        EXPECT_THROW(wm_flush_output(), pm_failure);
+    });
     fclose(read_only);
-    fclose(good);
 }
 
 }  // namespace

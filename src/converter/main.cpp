@@ -1,7 +1,7 @@
 // pbm2wm [pbmfile]: a PBM image in, a CMU window manager bitmap out.
 #include "convert_pbm.h"
 
-#include "../ravlin/ravlin.h"
+#include "ravlin.h"
 
 #include <cstdlib>
 
@@ -11,9 +11,30 @@
 int _dowildcard = -1;
 #endif
 
+namespace {
+
+const pm_program pbm2wm = {
+    "[pbmfile]",
+    "Convert a PBM bitmap (plain P1 or raw P4) into a CMU window manager bitmap.\n"
+    "Reads pbmfile, or standard input when it is absent or \"-\", and writes the\n"
+    "bitmap to standard output: a 14-byte header, then the rows packed eight\n"
+    "pixels to a byte, white as 1.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options (for a file whose name starts with \"-\")\n"
+    "\n"
+    "Exit status: 0 after a complete conversion, 1 on any error.\n",
+    PBM2WM_VERSION,
+    nullptr,
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    pm_set_program(pbm2wm);
     pbm_init(&argc, argv);
-    if (argc > 2) pm_usage("[pbmfile]");
+    if (argc > 2) pm_usage(pbm2wm.arguments);
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_pbm_to_wm(input);
     exit(EXIT_SUCCESS);

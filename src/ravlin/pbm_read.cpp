@@ -23,9 +23,16 @@ namespace {
 constexpr int plain_format = ('P' << 8) | '1';
 constexpr int raw_format = ('P' << 8) | '4';
 
-// For messages only: where in the raster the reader is.
-int rows_read = 0;
+// For messages only: where in the raster the reader is. Pixels rather than
+// rows, because a wide row may be read in parts.
+int image_width = 0;
 int rows_declared = 0;
+uint64_t pixels_read = 0;
+
+// The row, counted from 1, that holds the pixel after the first pixels ones.
+int row_after(uint64_t pixels) {
+    return image_width > 0 ? static_cast<int>(pixels / static_cast<uint64_t>(image_width)) + 1 : 1;
+}
 
 bool is_pbm_whitespace(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -41,15 +48,16 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void report_short_row(FILE* stream) {
     char what[128];
-    snprintf(what, sizeof what, "image data ends early, in row %d of %d", rows_read + 1,
-             rows_declared);
+    snprintf(what, sizeof what, "image data ends early, in row %d of %d", row_after(pixels_read), rows_declared);
     report_missing(stream, what);
 }
 
-[[noreturn]] void report_bad_character(FILE* stream, int c) {
-    pm_error("%s: unexpected character 0x%02X in row %d of the image data "
-             "(a plain PBM raster holds only 0, 1 and whitespace)",
-             pm_stream_name(stream), c, rows_read + 1);
+[[noreturn]] void report_bad_character(FILE* stream, int c, int row) {
+    char shown[16] = "";
+    if (c > ' ' && c < 127) snprintf(shown, sizeof shown, "'%c' ", c);
+    pm_error("%s: unexpected character %s(0x%02X) in row %d of the image data "
+             "(a plain PBM raster holds only 0, 1, whitespace and comments)",
+             pm_stream_name(stream), shown, c, row);
 }
 
 void skip_comment(FILE* stream) {
@@ -125,9 +133,9 @@ bool eight_binary_digits(const char* characters, uint64_t& pixels) {
 // characters as pixels are missing never reads past the image: the row
 // comes in a few bulk reads instead of one call per character. Producers
 // write long runs of digits, which are taken eight at a time.
-void read_plain_row(FILE* stream, unsigned char* row, int width) {
+void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
     char chunk[4096];
-    size_t missing = static_cast<size_t>(width);
+    auto missing = static_cast<size_t>(count);
     while (missing > 0) {
         size_t wanted = missing < sizeof chunk ? missing : sizeof chunk;
         size_t got = pm_fread_fast(chunk, 1, wanted, stream);
@@ -144,26 +152,35 @@ void read_plain_row(FILE* stream, unsigned char* row, int width) {
             if (c == '0' || c == '1') {
                 *row++ = static_cast<unsigned char>(c - '0');
                 --missing;
+            } else if (c == '#') {
+                // A comment runs to the end of its line, in this chunk or past it.
+                while (i < got && chunk[i] != '\n' && chunk[i] != '\r') ++i;
+                if (i < got) ++i;
+                else skip_comment(stream);
             } else if (!is_pbm_whitespace(c)) {
-                report_bad_character(stream, c);
+                report_bad_character(stream, c, row_after(pixels_read + (static_cast<uint64_t>(count) - missing)));
             }
         }
-        if (got < wanted) report_short_row(stream);
+        if (got < wanted) {
+            pixels_read += static_cast<uint64_t>(count) - missing;
+            report_short_row(stream);
+        }
     }
+    pixels_read += static_cast<uint64_t>(count);
+}
+
+void read_raw_pixels(FILE* stream, unsigned char* row, int count) {
+    for (int x = 0; x < count; x += 8) {
+        int byte = pm_getc_fast(stream);
+        if (byte == EOF) report_short_row(stream);
+        int bits = count - x < 8 ? count - x : 8;
+        for (int bit = 0; bit < bits; ++bit) row[x + bit] = static_cast<unsigned char>((byte >> (7 - bit)) & 1);
+    }
+    pixels_read += static_cast<uint64_t>(count);
 }
 
 void check_format(int format) {
     if (format != plain_format && format != raw_format) pm_error("unknown PBM format code %d", format);
-}
-
-void check_raw_format(int format) {
-    check_format(format);
-    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
-}
-
-// Clears the bits past the width in a packed row's last byte.
-void clear_fill_bits(unsigned char& last_byte, int width) {
-    if (width % 8 != 0) last_byte &= static_cast<unsigned char>(0xFF00 >> (width % 8));
 }
 
 }  // namespace
@@ -183,61 +200,50 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // A raw raster starts right after it; a plain one after any further
     // whitespace and comments.
     int end = getc(stream);
+    if (end == EOF) report_missing(stream, "image header is truncated");
     if (end == '#') skip_comment(stream);
     if (*format == plain_format) {
         int first = skip_space_and_comments(stream);
         if (first != EOF) ungetc(first, stream);
     }
     if (ferror(stream)) report_missing(stream, "image header is truncated");
-    rows_read = 0;
+    image_width = *width;
     rows_declared = *height;
+    pixels_read = 0;
 }
 
 bool pbm_format_is_raw(int format) { return format == raw_format; }
 
-int pbm_packed_row_bytes(int width) { return width / 8 + (width % 8 != 0); }
-
-void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format) {
-    pbm_readpbmrow_piece(stream, row, width, true, format);
-}
-
-void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool last_piece, int format) {
+void pbm_readpbmrow(FILE* stream, unsigned char* row, int count, int format) {
     check_format(format);
     if (format == raw_format) {
-        for (int x = 0; x < count; x += 8) {
-            int byte = pm_getc_fast(stream);
-            if (byte == EOF) report_short_row(stream);
-            int bits = count - x < 8 ? count - x : 8;
-            for (int bit = 0; bit < bits; ++bit) pixels[x + bit] = (byte >> (7 - bit)) & 1;
-        }
+        read_raw_pixels(stream, row, count);
     } else {
-        read_plain_row(stream, pixels, count);
-    }
-    if (last_piece) ++rows_read;
-}
-
-void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
-                               int format) {
-    check_raw_format(format);
-    auto bytes = static_cast<size_t>(count);
-    if (pm_fread_fast(bits, 1, bytes, stream) != bytes) report_short_row(stream);
-    if (last_piece) {
-        if (bytes > 0) clear_fill_bits(bits[bytes - 1], width);
-        ++rows_read;
+        read_plain_pixels(stream, row, count);
     }
 }
 
-int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format) {
-    check_raw_format(format);
-    auto stride = static_cast<size_t>(pbm_packed_row_bytes(width));
-    if (stride == 0 || rows <= 0) return rows > 0 ? rows : 0;
-    size_t got = pm_fread_fast(bits, 1, stride * static_cast<size_t>(rows), stream);
-    int complete = got < stride * static_cast<size_t>(rows) ? static_cast<int>(got / stride) : rows;
-    for (int row = 0; row < complete; ++row) clear_fill_bits(bits[(static_cast<size_t>(row) + 1) * stride - 1], width);
-    rows_read += complete;
-    return complete;
-}
-
-void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format) {
-    pbm_readpbmrow_bits_piece(stream, bits, pbm_packed_row_bytes(width), width, true, format);
+int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format) {
+    check_format(format);
+    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
+    if (rows <= 0) return 0;
+    auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
+    if (stride == 0) return rows;
+    // As many rows as fill the first allocation, or one wider row that
+    // grows as its data arrives.
+    size_t batch = pm_first_row_capacity / stride;
+    if (batch == 0) batch = 1;
+    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
+    size_t wanted = batch * stride;
+    size_t got = 0;
+    while (got < wanted) {
+        size_t room = pm_growrow(row, got, wanted);
+        size_t arrived = pm_fread_fast(row->bytes + got, 1, room, stream);
+        got += arrived;
+        if (arrived < room) break;
+    }
+    size_t complete = got / stride;
+    if (complete == 0) report_short_row(stream);
+    pixels_read += complete * static_cast<uint64_t>(width);
+    return static_cast<int>(complete);
 }

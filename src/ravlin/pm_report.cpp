@@ -10,14 +10,12 @@
 #include <io.h>
 #endif
 
-#ifndef PBM2WM_VERSION
-#define PBM2WM_VERSION "unknown"
-#endif
-
 namespace {
 
-char program_name[256] = "pbm2wm";
+char program_name[256] = "program";
+pm_program described{"", "", "", nullptr};
 pm_error_handler error_handler = nullptr;
+void (*failure_action)() = nullptr;
 
 // Large stream buffers: the filter moves whole images, and the default
 // buffer sizes turn a 70 MB image into tens of thousands of system calls.
@@ -62,29 +60,20 @@ void prepare_standard_streams() {
 }
 
 [[noreturn]] void print_help() {
-    printf("usage: %s [pbmfile]\n"
-           "Convert a PBM bitmap (plain P1 or raw P4) into a CMU window manager bitmap.\n"
-           "Reads pbmfile, or standard input when it is absent or \"-\", and writes the\n"
-           "bitmap to standard output: a 14-byte header, then the rows packed eight\n"
-           "pixels to a byte, white as 1.\n"
-           "\n"
-           "  -h, --help   show this help and exit\n"
-           "  --version    show the version and exit\n"
-           "  --           end of options (for a file whose name starts with \"-\")\n"
-           "\n"
-           "Exit status: 0 after a complete conversion, 1 on any error.\n",
-           program_name);
+    printf("usage: %s %s\n%s", program_name, described.arguments, described.description);
     exit_after_answer();
 }
 
 [[noreturn]] void print_version() {
-    printf("%s %s\n", program_name, PBM2WM_VERSION);
+    printf("%s %s\n", program_name, described.version);
     exit_after_answer();
 }
 
 }  // namespace
 
-const char* pm_program_name() { return program_name; }
+void pm_set_program(const pm_program& program) { described = program; }
+
+void pm_set_failure_action(void (*action)()) { failure_action = action; }
 
 pm_error_handler pm_set_error_handler(pm_error_handler handler) {
     pm_error_handler previous = error_handler;
@@ -98,6 +87,12 @@ void pm_error(const char* format, ...) {
     va_start(arguments, format);
     vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
+    // Taken before it runs, so that a failure inside it cannot come back here.
+    if (failure_action != nullptr) {
+        void (*action)() = failure_action;
+        failure_action = nullptr;
+        action();
+    }
     if (error_handler != nullptr) error_handler(message);
     fprintf(stderr, "%s: %s\n", program_name, message);
     exit(EXIT_FAILURE);
@@ -125,9 +120,8 @@ void pbm_init(int* argc, char** argv) {
             print_help();
         } else if (strcmp(word, "--version") == 0) {
             print_version();
-        } else {
-            fprintf(stderr, "%s: unknown option '%s'\n", program_name, word);
-            pm_usage("[pbmfile]");
+        } else if (described.take_option == nullptr || !described.take_option(word)) {
+            pm_error("unknown option '%s'; usage: %s %s", word, program_name, described.arguments);
         }
     }
     argv[kept] = nullptr;

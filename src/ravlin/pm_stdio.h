@@ -21,7 +21,3 @@
 #define pm_fwrite_fast(buffer, size, count, stream) fwrite((buffer), (size), (count), (stream))
 #endif
 #endif
-
-// The name that messages give a stream: the file name that pm_openr was
-// given, "standard input", or "input" for a stream the library did not open.
-const char* pm_stream_name(FILE* stream);

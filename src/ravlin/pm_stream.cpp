@@ -84,6 +84,29 @@ unsigned char* pm_allocrow(int count, int element_size) {
 
 void pm_freerow(unsigned char* row) { free(row); }
 
+size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
+    if (filled == row->capacity && row->capacity < size) {
+        size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity : row->capacity * 2;
+        if (grown > size) grown = size;
+        void* larger = realloc(row->bytes, grown);
+        if (larger == nullptr) pm_error("out of memory (a row of %lu bytes)", static_cast<unsigned long>(grown));
+        row->bytes = static_cast<unsigned char*>(larger);
+        row->capacity = grown;
+    }
+    return (size < row->capacity ? size : row->capacity) - filled;
+}
+
+void pm_freegrowingrow(pm_growing_row* row) {
+    free(row->bytes);
+    *row = pm_growing_row{};
+}
+
+pm_packed_row pm_packed_row_of(int width) {
+    // width / 8 first: (width + 7) would overflow near INT32_MAX.
+    int fill_bits = (8 - width % 8) % 8;
+    return {width / 8 + (fill_bits != 0), fill_bits, static_cast<uint8_t>((1u << fill_bits) - 1)};
+}
+
 int pm_writebiglong(FILE* stream, int32_t value) {
     uint32_t bits = static_cast<uint32_t>(value);
     for (int shift = 24; shift >= 0; shift -= 8) {

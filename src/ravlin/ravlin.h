@@ -1,5 +1,6 @@
 // The image library layer: command-line set-up, reports, streams, rows,
-// big-endian integers (pm_) and PBM reading (pbm_).
+// big-endian integers (pm_) and PBM reading (pbm_), shared by every program
+// of the project.
 //
 // Every operation that meets bad input, a missing file or a lack of memory
 // reports it through pm_error, which ends the run: callers never see a
@@ -7,6 +8,7 @@
 // throws instead, so that a failure can be caught in-process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,11 +21,23 @@
 
 // ---- set-up and reports (pm_report.cpp) ----
 
+// What a program tells the library about itself, before pbm_init.
+struct pm_program {
+    const char* arguments;    // the operands, as the usage line shows them: "[pbmfile]"
+    const char* description;  // the rest of --help, after the usage line
+    const char* version;      // --version prints the program name and this
+    // An option the program takes itself: returns whether word is one (and
+    // remembers it). Null when the program has no options of its own.
+    bool (*take_option)(const char* word);
+};
+void pm_set_program(const pm_program& program);
+
 // Takes the library's own options out of the argument vector: -h/--help and
-// --version answer and end the run, "--" ends the options, any other word
-// that starts with "-" (but "-" itself) is a usage error. Afterwards *argc
-// and argv hold the program name and the operands. Also puts the standard
-// streams into binary mode and gives them large buffers.
+// --version answer and end the run, "--" ends the options, a word the
+// program's take_option accepts is taken, any other word that starts with
+// "-" (but "-" itself) is a usage error. Afterwards *argc and argv hold the
+// program name and the operands. Also puts the standard streams into binary
+// mode and gives them large buffers.
 void pbm_init(int* argc, char** argv);
 
 // "usage: NAME ARGUMENTS" on standard error, then exit status 1.
@@ -37,8 +51,10 @@ void pbm_init(int* argc, char** argv);
 using pm_error_handler = void (*)(const char* message);
 pm_error_handler pm_set_error_handler(pm_error_handler handler);
 
-// The base name of argv[0] without a ".exe", as messages show it.
-const char* pm_program_name();
+// Run once by the next pm_error, before anything else: a program that has
+// written part of its output uses it to finish what is complete. Null
+// clears it.
+void pm_set_failure_action(void (*action)());
 
 // ---- streams, rows, integers (pm_stream.cpp) ----
 
@@ -48,13 +64,43 @@ FILE* pm_openr(const char* name);
 // Closes an input stream, reporting a read error that is still pending.
 void pm_close(FILE* stream);
 
+// The name that messages give a stream: the file name that pm_openr was
+// given, "standard input", or "input" for a stream the library did not open.
+const char* pm_stream_name(FILE* stream);
+
 // A buffer of count elements of element_size bytes; count 0 is allowed.
 unsigned char* pm_allocrow(int count, int element_size);
 void pm_freerow(unsigned char* row);
 
+// A row buffer that grows as its row's data arrives, so that a huge width
+// declared in a small input costs memory only for what the input holds.
+struct pm_growing_row {
+    unsigned char* bytes = nullptr;
+    size_t capacity = 0;
+};
+// The first allocation: a whole row up to this size at once.
+constexpr size_t pm_first_row_capacity = 1 << 16;
+// Given how much of a row of size bytes is filled, makes room for more
+// (doubling, up to size) when the buffer is full, and returns how many
+// bytes may be read next: the rest of the row, or as much as fits.
+size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
+void pm_freegrowingrow(pm_growing_row* row);
+
 // Big-endian writers: -1 on failure, anything else on success.
 int pm_writebiglong(FILE* stream, int32_t value);
 int pm_writebigshort(FILE* stream, int16_t value);
+
+// ---- the packed row, as raw PBM and the window manager bitmap share it ----
+
+// A row of width pixels packed eight to a byte, first pixel in the most
+// significant bit: (width + 7) / 8 bytes, the last one ending in fill_bits
+// bits that hold no pixel (fill_mask has exactly those bits set).
+struct pm_packed_row {
+    int bytes;
+    int fill_bits;
+    uint8_t fill_mask;
+};
+pm_packed_row pm_packed_row_of(int width);
 
 // ---- PBM reading (pbm_read.cpp) ----
 
@@ -63,31 +109,19 @@ int pm_writebigshort(FILE* stream, int16_t value);
 constexpr int pbm_max_width = INT32_MAX - 7;
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format);
 
-// The next row as width pixel values, 0 white and 1 black.
-void pbm_readpbmrow(FILE* stream, unsigned char* row, int width, int format);
+// The next count pixel values, 0 white and 1 black: a whole row when count
+// is the width, or a part of one, so that a wide row can be read into a
+// buffer that grows (for raw input, every part but a row's last holds a
+// multiple of 8 pixels).
+void pbm_readpbmrow(FILE* stream, unsigned char* row, int count, int format);
 
-// Raw input only: the next row as its (width + 7) / 8 packed bytes, 1 black,
-// first pixel in the most significant bit, the bits past the width cleared.
-void pbm_readpbmrow_bits(FILE* stream, unsigned char* bits, int width, int format);
+// Raw input only: up to rows whole rows, packed as the file holds them (see
+// pm_packed_row; the fill bits as they came), one after another in
+// row->bytes, which grows only for a row wider than it. Returns how many
+// rows arrived, at least one: when the input ends before a first whole
+// row, this reports where, so a short count is followed by that report on
+// the next call.
+int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format);
 
-// Raw input only: up to rows such rows, one after another. Returns how many
-// complete rows arrived, and reports nothing: after a short count the
-// caller converts those rows, then the next pbm_readpbmrow_bits reports
-// where the image ends. Many narrow rows at once cost one call, not many.
-int pbm_readpbmrows_bits(FILE* stream, unsigned char* bits, int width, int rows, int format);
-
-// A row in pieces, so that a huge declared width costs memory only as its
-// data arrives: the next count pixels of the current row (for raw input a
-// piece starts on a byte boundary), or, raw only, the next count packed
-// bytes of a row width pixels wide. last_piece marks the piece that
-// completes the row.
-void pbm_readpbmrow_piece(FILE* stream, unsigned char* pixels, int count, bool last_piece, int format);
-void pbm_readpbmrow_bits_piece(FILE* stream, unsigned char* bits, int count, int width, bool last_piece,
-                               int format);
-
-// The bytes a packed row of width pixels takes: (width + 7) / 8, without
-// overflow for any width.
-int pbm_packed_row_bytes(int width);
-
-// Whether rows of this format can be read packed with pbm_readpbmrow_bits.
+// Whether rows of this format can be read with pbm_readpbmrows_packed.
 bool pbm_format_is_raw(int format);

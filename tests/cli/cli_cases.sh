@@ -36,6 +36,14 @@ printf 'P1\n4 1\n01x1\n' > bad_digit.pbm
 printf 'P4\n2000000000 1\n\001' > huge_width.pbm
 printf 'P1\n2147483640 3\n0101' > huge_plain_width.pbm
 printf 'P1\n1 1\n1\nP1\n1 1\n0\n' > two_images.pbm
+# Rasters cut at the start of a row and in its middle, narrow and wider
+# than the read buffer: every whole row comes out, nothing of the cut one.
+printf 'P4\n16 3\n\001\002' > cut_raw_row_start.pbm
+printf 'P1\n8 2\n00000000\n' > cut_plain_row_start.pbm
+repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # byte, count
+{ printf 'P4\n600000 3\n'; repeat '\0' 75000; repeat '\377' 30000; } > cut_wide_raw_mid.pbm
+{ printf 'P4\n600000 3\n'; repeat '\0' 75000; repeat '\377' 75000; } > cut_wide_raw_start.pbm
+{ printf 'P1\n70000 2\n'; repeat 1 70000; printf '\n'; repeat 0 1000; } > cut_wide_plain_mid.pbm
 : > empty.pbm
 # Headers at fault: each must leave standard output empty.
 printf 'P3\n1 1\n255\n0 0 0\n' > color_plain.ppm
@@ -53,6 +61,7 @@ printf 'P4\n8 4294967297\n' > overflow_height.pbm
 printf 'P4\n2147483641 1\n' > wide_width.pbm
 
 header_only() { printf 'f10040bb%08x%08x0001' "$1" "$2"; }
+hex_repeat() { repeat "$1" "$2" | od -An -v -tx1 | tr -d ' \n'; }  # byte, count
 
 # name | arguments | stdin | stdout goes to | status | stdout (hex:, re:, empty) | stderr (regex, or empty) | stderr lines
 cases=$(cat <<'TABLE'
@@ -70,7 +79,7 @@ two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty 
 help                 | --help                  | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
 short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
-unknown option       | -x                      | none     | capture | 1 | empty | ^usage: pbm2wm \[pbmfile\]$ | 2
+unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory | 1
 empty input          | -                       | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
@@ -88,11 +97,16 @@ negative height      | negative_height.pbm     | none     | capture | 1 | empty 
 word width           | word_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: word_width\.pbm: width in the image header is not a number$ | 1
 overflowing height   | overflow_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: overflow_height\.pbm: height is too large \(at most 2147483647\)$ | 1
 width past the limit | wide_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: wide_width\.pbm: width is too large \(at most 2147483640\)$ | 1
-huge width, tiny file | huge_width.pbm         | none     | capture | 1 | re:^. | ^pbm2wm: huge_width\.pbm: image data ends early, in row 1 of 1$ | 1
+huge width, tiny file | huge_width.pbm         | none     | capture | 1 | hex:HUGERAW | ^pbm2wm: huge_width\.pbm: image data ends early, in row 1 of 1$ | 1
 huge plain width     | huge_plain_width.pbm    | none     | capture | 1 | hex:HUGEPLAIN | ^pbm2wm: huge_plain_width\.pbm: image data ends early, in row 1 of 3$ | 1
-short raw raster     | short_raw.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
-short plain raster   | -                       | short_plain.pbm | capture | 1 | re:^. | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
-bad plain digit      | bad_digit.pbm           | none     | capture | 1 | re:^. | ^pbm2wm: bad_digit\.pbm: unexpected character 0x78 | 1
+raw cut mid-row      | short_raw.pbm           | none     | capture | 1 | hex:f10040bb00000010000000020001fefd | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
+raw cut at row start | cut_raw_row_start.pbm   | none     | capture | 1 | hex:f10040bb00000010000000030001fefd | ^pbm2wm: cut_raw_row_start\.pbm: image data ends early, in row 2 of 3$ | 1
+plain cut mid-row    | -                       | short_plain.pbm | capture | 1 | hex:f10040bb00000004000000020001af | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
+plain cut at row start | cut_plain_row_start.pbm | none   | capture | 1 | hex:f10040bb00000008000000020001ff | ^pbm2wm: cut_plain_row_start\.pbm: image data ends early, in row 2 of 2$ | 1
+wide raw cut mid-row | cut_wide_raw_mid.pbm    | none     | capture | 1 | hex:WIDERAWMID | ^pbm2wm: cut_wide_raw_mid\.pbm: image data ends early, in row 2 of 3$ | 1
+wide raw cut at row start | cut_wide_raw_start.pbm | none | capture | 1 | hex:WIDERAWSTART | ^pbm2wm: cut_wide_raw_start\.pbm: image data ends early, in row 3 of 3$ | 1
+wide plain cut mid-row | cut_wide_plain_mid.pbm | none    | capture | 1 | hex:WIDEPLAINMID | ^pbm2wm: cut_wide_plain_mid\.pbm: image data ends early, in row 2 of 2$ | 1
+bad plain digit      | bad_digit.pbm           | none     | capture | 1 | hex:f10040bb00000004000000010001 | ^pbm2wm: bad_digit\.pbm: unexpected character 'x' \(0x78\) in row 1 of the image data | 1
 stdin closed         | -                       | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
 stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
 stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error$ | 1
@@ -143,6 +157,10 @@ while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect st
                 CONTROL) expected=$control_wm ;;
                 ZEROTALL) expected=$(header_only 0 2147483647) ;;
                 HUGEPLAIN) expected=$(header_only 2147483640 3) ;;
+                HUGERAW) expected=$(header_only 2000000000 1) ;;
+                WIDERAWMID) expected=$(header_only 600000 3)$(hex_repeat '\377' 75000) ;;
+                WIDERAWSTART) expected=$(header_only 600000 3)$(hex_repeat '\377' 75000)$(hex_repeat '\0' 75000) ;;
+                WIDEPLAINMID) expected=$(header_only 70000 2)$(hex_repeat '\0' 8750) ;;
             esac
             [ "$got_hex" = "$expected" ] || problems+=("stdout ${got_hex:0:80}, expected $expected") ;;
     esac

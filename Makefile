@@ -13,7 +13,7 @@ WINE ?= /usr/lib/wine/wine64
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/wine-prefix
 GTEST_SOURCE ?= /usr/src/googletest
 
-.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows
+.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows test-i386
 
 all: build
 
@@ -67,6 +67,15 @@ test-windows:
 	@# One run first: Wine's first start makes its prefix, which parallel tests must not race to do.
 	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version
 	$(WINE_ENV) ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
+
+# The whole suite on a 32-bit x86 Linux build, run under qemu-i386-static:
+# the program's arithmetic at the 32-bit Windows program's sizes.
+test-i386:
+	cmake -S . -B $(BUILD)/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
+	cmake --build $(BUILD)/i386 -j $(JOBS)
+	file -b $(BUILD)/i386/pbm2wm | grep -q 'ELF 32-bit LSB executable, Intel 80386'
+	ctest --test-dir $(BUILD)/i386 --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

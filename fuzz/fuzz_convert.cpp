@@ -13,9 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_reject_by_throwing();
     FILE* input = fuzz_open_input(data, size);
-    char* output_bytes = nullptr;
-    size_t output_size = 0;
-    FILE* output = open_memstream(&output_bytes, &output_size);
+    FILE* output = fuzz_open_output();
     wm_set_output(output);
     bool accepted = true;
     try {
@@ -25,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fclose(input);  // a rejection always comes before the input is closed
     }
     wm_set_output(nullptr);
-    fclose(output);
-    std::string bytes(output_bytes, output_size);
-    free(output_bytes);
+    std::string bytes = fuzz_close_output(output);
 
     reference_image expected = reference_decode_pbm(data, size, true);
     if (accepted != expected.accepted) fuzz_finding(accepted ? "accepted what the reference rejects" : "rejected what the reference accepts");

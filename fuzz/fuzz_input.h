@@ -1,17 +1,22 @@
-// What both fuzz targets share: the input as a stdio stream, and pm_error
-// turned into an exception so that a rejected input ends one run, not the
-// fuzzer.
+// What the fuzz targets share: the input and the output as stdio streams,
+// and pm_error turned into an exception so that a rejected input ends one
+// run, not the fuzzer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 struct fuzz_rejected {};
 
 void fuzz_reject_by_throwing();
 FILE* fuzz_open_input(const uint8_t* data, size_t size);
+
+// A stream to write one run's output to, and, once closed, its bytes.
+FILE* fuzz_open_output();
+std::string fuzz_close_output(FILE* output);
 
 // A disagreement with the reference: print it and abort, which the fuzzer
 // reports as a finding and saves the input.

@@ -214,4 +214,51 @@ TEST(PbmReader, AllocationFailureIsOutOfMemory) {
     }
 }
 
+TEST(PbmReader, PackedRowSizesHoldUpToTheWidthLimit) {
+    struct example {
+        int width, bytes, fill_bits, fill_mask;
+    };
+    const example examples[] = {
+        {0, 0, 0, 0x00}, {1, 1, 7, 0x7F}, {7, 1, 1, 0x01}, {8, 1, 0, 0x00}, {9, 2, 7, 0x7F}, {10, 2, 6, 0x3F},
+        {pbm_max_width - 1, 268435455, 1, 0x01}, {pbm_max_width, 268435455, 0, 0x00},
+    };
+    for (const auto& each : examples) {
+        pm_packed_row row = pm_packed_row_of(each.width);
+        EXPECT_EQ(row.bytes, each.bytes) << each.width;
+        EXPECT_EQ(row.fill_bits, each.fill_bits) << each.width;
+        EXPECT_EQ(row.fill_mask, each.fill_mask) << each.width;
+    }
+}
+
+// Only a 32-bit process meets these: there, count x size can wrap around
+// size_t, and a row near the width limit is more than it can hold.
+TEST(PbmReader, ThirtyTwoBitSizesNeverWrap) {
+    if (sizeof(size_t) > 4) GTEST_SKIP() << "a 64-bit size_t holds every product here";
+    install_throwing_error_handler();
+    for (auto size : {std::pair{0x55555556, 3}, {INT32_MAX, 2}, {0x40000001, 4}}) {
+        try {
+            unsigned char* volatile row = pm_allocrow(size.first, size.second);
+            pm_freerow(row);
+            ADD_FAILURE() << size.first << " x " << size.second << " bytes were allocated";
+        } catch (const pm_failure& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind("out of memory", 0), 0u) << failure.what();
+        }
+    }
+    // Growing a row towards more than the address space: every step leaves
+    // room inside the buffer, until the step that cannot be had.
+    pm_growing_row row;
+    const size_t size = SIZE_MAX - 7;
+    try {
+        for (size_t filled = 0; filled < size; filled = row.capacity) {
+            size_t room = pm_growrow(&row, filled, size);
+            ASSERT_GT(room, 0u);
+            ASSERT_LE(filled + room, row.capacity);
+        }
+        ADD_FAILURE() << "a row of " << size << " bytes was allocated";
+    } catch (const pm_failure& failure) {
+        EXPECT_EQ(std::string(failure.what()).rfind("out of memory (a row of ", 0), 0u) << failure.what();
+    }
+    pm_freegrowingrow(&row);
+}
+
 }  // namespace

@@ -205,6 +205,22 @@ if [[ "$program" == *.exe ]]; then
     check "two wildcard matches give the usage" grep -q '^usage: pbm2wm \[pbmfile\]' err.txt
 fi
 
+# A 32-bit process: a row near the width limit cannot be had, and its
+# growth must end in "out of memory", not in a crash or a wrapped size.
+# qemu gives the program 256 MiB of address space, so that it runs out
+# after reading about 64 MB (raw) or 128 MB (plain) of one row.
+if [[ "${runner[*]}" == *qemu-i386* ]]; then
+    for format in raw plain; do
+        if [ $format = raw ]; then magic=P4; digit='\377'; else magic=P1; digit=0; fi
+        { printf '%s\n2147483640 1\n' $magic; repeat "$digit" 200000000; } |
+            QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
+        status=$?
+        check "$format row past a 32-bit process's memory is out of memory" \
+            test "$status $(od -An -v -tx1 out.bin | tr -d ' \n')" = "1 $(header_only 2147483640 1)"
+        check "$format row out of memory says so" grep -Eq '^pbm2wm: out of memory \(a row of [0-9]+ bytes\)$' err.txt
+    done
+fi
+
 # The system's own file(1) knows the format by its magic.
 if command -v file > /dev/null; then
     "${runner[@]}" "$program" ten.pbm > ten.wm 2> /dev/null

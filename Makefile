@@ -13,12 +13,16 @@ WINE ?= /usr/lib/wine/wine64
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/wine-prefix
 GTEST_SOURCE ?= /usr/src/googletest
 
-.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows test-i386
+.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows test-i386 package package-windows
 
 all: build
 
+# CMAKE_FLAGS passes more settings to the configuration, as in
+# CMAKE_FLAGS=-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF.
+CMAKE_FLAGS ?=
+
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -26,6 +30,8 @@ demo: build
 	@sh examples/summary.sh examples/sample.pbm $(BUILD)/sample.wm
 
 test: build
+	@grep -q '^PBM2WM_TESTS:INTERNAL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  { echo "make test: GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again" >&2; exit 1; }
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
@@ -37,7 +43,7 @@ test-sanitize:
 # finding fails the target and leaves its input in $(BUILD)/fuzzing/findings/.
 fuzz:
 	cmake -S . -B $(BUILD)/fuzzing -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPBM2WM_FUZZ=ON -DPBM2WM_BUILD_TESTS=OFF
+	  -DPBM2WM_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)/fuzzing -j $(JOBS)
 	mkdir -p $(BUILD)/fuzzing/findings
 	for target in convert header; do \
@@ -76,6 +82,19 @@ test-i386:
 	cmake --build $(BUILD)/i386 -j $(JOBS)
 	file -b $(BUILD)/i386/pbm2wm | grep -q 'ELF 32-bit LSB executable, Intel 80386'
 	ctest --test-dir $(BUILD)/i386 --output-on-failure -j $(JOBS)
+
+# A Debian package of the native build, and a zip of the 32-bit Windows
+# build, both in $(BUILD)/package.
+package: build
+	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+	rm -rf $(BUILD)/package/_CPack_Packages
+
+package-windows:
+	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+	cd $(BUILD)/win32 && cpack -G ZIP -B $(abspath $(BUILD))/package
+	rm -rf $(BUILD)/package/_CPack_Packages
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

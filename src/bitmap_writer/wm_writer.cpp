@@ -36,7 +36,7 @@ void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, 
 }
 
 void check_header_write(int result) {
-    if (result == -1) pm_error("write error");
+    if (result == -1) pm_write_error();
 }
 
 }  // namespace
@@ -70,6 +70,5 @@ void wm_finish_raster() {
 }
 
 void wm_flush_output() {
-    FILE* stream = output();
-    if (fflush(stream) != 0 || ferror(stream)) pm_error("write error");
+    pm_flush_output(output());
 }

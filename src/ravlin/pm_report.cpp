@@ -55,7 +55,7 @@ void prepare_standard_streams() {
 
 // An answer that did not reach standard output is a failure like any other.
 [[noreturn]] void exit_after_answer() {
-    if (fflush(stdout) != 0 || ferror(stdout)) pm_error("write error");
+    pm_flush_output(stdout);
     exit(EXIT_SUCCESS);
 }
 

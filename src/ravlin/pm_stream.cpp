@@ -44,6 +44,7 @@ const char* pm_stream_name(FILE* stream) {
 
 FILE* pm_openr(const char* name) {
     if (strcmp(name, "-") == 0) return stdin;
+    if (*name == '\0') pm_error("the file name is empty");
     FILE* stream = fopen(name, "rb");
     // A directory opens for reading on some systems and fails only at the
     // first read, and on others fails to open as "permission denied"; say
@@ -51,6 +52,11 @@ FILE* pm_openr(const char* name) {
     if (stream == nullptr) {
         int reason = errno;
         if (names_directory(name)) pm_error("%s: is a directory, not a PBM image", name);
+#if defined(_WIN32)
+        // A wildcard that matched nothing reaches the program as it was
+        // typed, and Windows calls such a name invalid: it names no file.
+        if (reason == EINVAL && strpbrk(name, "*?") != nullptr) reason = ENOENT;
+#endif
         pm_error("%s: %s", name, strerror(reason));
     }
     if (is_directory(stream)) {
@@ -105,6 +111,16 @@ pm_packed_row pm_packed_row_of(int width) {
     // width / 8 first: (width + 7) would overflow near INT32_MAX.
     int fill_bits = (8 - width % 8) % 8;
     return {width / 8 + (fill_bits != 0), fill_bits, static_cast<uint8_t>((1u << fill_bits) - 1)};
+}
+
+void pm_write_error() {
+    if (errno != 0) pm_error("write error: %s", strerror(errno));
+    pm_error("write error");
+}
+
+void pm_flush_output(FILE* stream) {
+    errno = 0;
+    if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
 }
 
 int pm_writebiglong(FILE* stream, int32_t value) {

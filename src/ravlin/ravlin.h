@@ -86,6 +86,14 @@ constexpr size_t pm_first_row_capacity = 1 << 16;
 size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 void pm_freegrowingrow(pm_growing_row* row);
 
+// "write error", with the system's reason where it gave one, then exit
+// status 1.
+[[noreturn]] void pm_write_error();
+
+// Pushes what is buffered out of an output stream; a stream that failed at
+// any point (a full disk, a closed descriptor) is a write error.
+void pm_flush_output(FILE* stream);
+
 // Big-endian writers: -1 on failure, anything else on success.
 int pm_writebiglong(FILE* stream, int32_t value);
 int pm_writebigshort(FILE* stream, int16_t value);

@@ -24,6 +24,8 @@ printf 'P4\n10 3\n\000\000\377\300\252\200' > ten_raw.pbm
 printf 'P4\n10 3\n\000\077\377\377\252\277' > ten_fill.pbm
 ten_wm='f10040bb0000000a000000030001ffff003f557f'
 cp ten.pbm ./-dash.pbm
+# Comment lines between and after rows of a plain raster are skipped.
+printf 'P1\n10 3\n# top\n0000000000\n# middle\n11111 11111 # black\n1010101010\n' > commented.pbm
 mkdir folder
 # Raw rasters holding LF, CR and ^Z, whose inverse is 0A, 0D and 1A too.
 printf 'P4\n8 6\n\n\r\032\365\362\345' > control.pbm
@@ -54,6 +56,7 @@ printf 'GIF89a\001\000\001\000' > picture.gif
 printf 'P' > lone_p.pbm
 printf 'P1' > magic_only.pbm
 printf 'P4\n8' > no_height.pbm
+printf 'P4\n123 4' > cut_height.pbm
 printf 'P1\n-4 1\n0000\n' > negative_width.pbm
 printf 'P4\n8 -1\n' > negative_height.pbm
 printf 'P1\nfour 1\n0000\n' > word_width.pbm
@@ -73,6 +76,7 @@ dash is stdin        | -                       | ten_raw.pbm | capture | 0 | hex
 after --             | -- -dash.pbm            | none     | capture | 0 | hex:TEN            | empty | 0
 control bytes        | control.pbm             | none     | capture | 0 | hex:CONTROL        | empty | 0
 control via stdin    | -                       | control.pbm | capture | 0 | hex:CONTROL     | empty | 0
+comments in raster   | commented.pbm           | none     | capture | 0 | hex:TEN            | empty | 0
 first image only     | two_images.pbm          | none     | capture | 0 | hex:f10040bb000000010000000100017f | empty | 0
 zero width, tall     | zero_width_tall.pbm     | none     | capture | 0 | hex:ZEROTALL       | empty | 0
 two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^usage: pbm2wm \[pbmfile\]$ | 1
@@ -92,6 +96,7 @@ garbage              | picture.gif             | none     | capture | 1 | empty 
 lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
 magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
 no height            | -                       | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
+header cut in height | -                       | cut_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
 negative width       | negative_width.pbm      | none     | capture | 1 | empty | ^pbm2wm: negative_width\.pbm: negative width in the image header$ | 1
 negative height      | negative_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: negative_height\.pbm: negative height in the image header$ | 1
 word width           | word_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: word_width\.pbm: width in the image header is not a number$ | 1
@@ -108,9 +113,9 @@ wide raw cut at row start | cut_wide_raw_start.pbm | none | capture | 1 | hex:WI
 wide plain cut mid-row | cut_wide_plain_mid.pbm | none    | capture | 1 | hex:WIDEPLAINMID | ^pbm2wm: cut_wide_plain_mid\.pbm: image data ends early, in row 2 of 2$ | 1
 bad plain digit      | bad_digit.pbm           | none     | capture | 1 | hex:f10040bb00000004000000010001 | ^pbm2wm: bad_digit\.pbm: unexpected character 'x' \(0x78\) in row 1 of the image data | 1
 stdin closed         | -                       | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
-stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
-stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error$ | 1
-help to a full disk  | --help                  | none     | full    | 1 | empty | ^pbm2wm: write error$ | 1
+stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
+stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error: Bad file descriptor$ | 1
+help to a full disk  | --help                  | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 TABLE
 )
 
@@ -190,6 +195,12 @@ check() {  # name, then a command that must succeed
     fi
 }
 
+"${runner[@]}" "$program" '' < ten.pbm > out.bin 2> err.txt
+status=$?
+tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
+check "an empty file name is named as such" test "$status $(wc -c < out.bin | tr -d ' ') $(cat err.txt)" = \
+    "1 0 pbm2wm: the file name is empty"
+
 # Windows: the runtime expands wildcards before the arguments are counted,
 # as a shell would. The pattern reaches the program unexpanded here.
 if [[ "$program" == *.exe ]]; then
@@ -203,6 +214,10 @@ if [[ "$program" == *.exe ]]; then
     status=$?
     check "two wildcard matches are two arguments" test "$status $(wc -c < out.bin | tr -d ' ')" = "1 0"
     check "two wildcard matches give the usage" grep -q '^usage: pbm2wm \[pbmfile\]' err.txt
+    (cd one && "${runner[@]}" "$program" '*.none' > ../out.bin 2> ../err.txt)
+    status=$?
+    check "a wildcard that matches nothing names no file" \
+        test "$status $(tr -d '\r' < err.txt)" = "1 pbm2wm: *.none: No such file or directory"
 fi
 
 # A 32-bit process: a row near the width limit cannot be had, and its

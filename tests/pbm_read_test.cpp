@@ -125,7 +125,6 @@ TEST(PbmRaster, PackedRowsComeAsTheyArriveThenTheShortInputIsReported) {
     } catch (const pm_failure& failure) {
         EXPECT_STREQ(failure.what(), "input: image data ends early, in row 4 of 5");
     }
-    pm_freegrowingrow(&rows);
     fclose(stream);
 }
 
@@ -258,7 +257,6 @@ TEST(PbmReader, ThirtyTwoBitSizesNeverWrap) {
     } catch (const pm_failure& failure) {
         EXPECT_EQ(std::string(failure.what()).rfind("out of memory (a row of ", 0), 0u) << failure.what();
     }
-    pm_freegrowingrow(&row);
 }
 
 }  // namespace

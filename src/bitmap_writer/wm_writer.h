@@ -1,15 +1,4 @@
-// The CMU window manager bitmap, as this program writes it.
-//
-//   offset  size  field   content (integers big-endian)
-//   0       4     magic   F1 00 40 BB
-//   4       4     width   pixels per row, signed 32-bit
-//   8       4     height  rows, signed 32-bit
-//   12      2     depth   1
-//   14      ...   raster  height rows of (width + 7) / 8 bytes, top row first
-//
-// In the raster each pixel is one bit, the first of a byte in bit 7; 1 is
-// white and 0 black. A row is filled up to its last byte with white, and
-// each row starts on a new byte. Nothing follows the last row.
+// The CMU window manager bitmap writer (the format: wm_format.h).
 //
 // The per-pixel writer knows nothing of rows: its caller hands it every
 // pixel, and the white fill pixels that complete each row's last byte. The
@@ -19,13 +8,10 @@
 #pragma once
 
 #include "pm_stdio.h"
+#include "wm_format.h"
 
 #include <cstdint>
 #include <cstdio>
-
-// The magic number at the start of every bitmap, and its one depth.
-constexpr uint32_t wm_magic = 0xF10040BBu;
-constexpr int wm_depth = 1;
 
 // The 14-byte header; also resets the pixel state. A failed write is
 // reported as "write error" and ends the run.
@@ -34,9 +20,9 @@ void wm_write_header(int32_t height, int32_t width);
 // The writer's state: one per process, for the whole run. bits_held runs 0
 // to 8: a completed byte stays here until the next pixel (or
 // wm_finish_raster) sends it; next_shift is the bit the next pixel takes;
-// output is the stream of wm_set_output, null for standard output. Visible here only so
-// that the per-pixel steps can be inline: a call per pixel would cost more
-// than the pixel's work.
+// output is the stream of wm_set_output, null for standard output. Visible
+// here only so that the per-pixel steps can be inline: a call per pixel
+// would cost more than the pixel's work.
 namespace wm_state {
 inline uint8_t pending_byte = 0;
 inline int32_t bits_held = 0;

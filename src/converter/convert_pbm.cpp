@@ -34,13 +34,6 @@ void convert_plain_rows(FILE* input, pm_growing_row* row, int width, int height,
     }
 }
 
-// Released on every way out, also when a test's handler turns pm_error into
-// an exception; the program itself ends right after the last row anyway.
-struct row_owner {
-    pm_growing_row row;
-    ~row_owner() { pm_freegrowingrow(&row); }
-};
-
 }  // namespace
 
 void convert_pbm_to_wm(FILE* input) {
@@ -55,11 +48,11 @@ void convert_pbm_to_wm(FILE* input) {
     // A row of width 0 holds nothing to read or write: skipping the empty
     // reads gives the same bytes, and a huge declared height cannot spin.
     int rows = width > 0 ? height : 0;
-    row_owner buffer;
+    pm_growing_row buffer;
     if (pbm_format_is_raw(format)) {
-        convert_raw_rows(input, &buffer.row, width, rows, format);
+        convert_raw_rows(input, &buffer, width, rows, format);
     } else {
-        convert_plain_rows(input, &buffer.row, width, rows, format);
+        convert_plain_rows(input, &buffer, width, rows, format);
     }
     pm_close(input);
     wm_finish_raster();

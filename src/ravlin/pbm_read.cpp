@@ -227,23 +227,8 @@ int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int row
     check_format(format);
     if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
     if (rows <= 0) return 0;
-    auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
-    if (stride == 0) return rows;
-    // As many rows as fill the first allocation, or one wider row that
-    // grows as its data arrives.
-    size_t batch = pm_first_row_capacity / stride;
-    if (batch == 0) batch = 1;
-    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
-    size_t wanted = batch * stride;
-    size_t got = 0;
-    while (got < wanted) {
-        size_t room = pm_growrow(row, got, wanted);
-        size_t arrived = pm_fread_fast(row->bytes + got, 1, room, stream);
-        got += arrived;
-        if (arrived < room) break;
-    }
-    size_t complete = got / stride;
+    int complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
     if (complete == 0) report_short_row(stream);
-    pixels_read += complete * static_cast<uint64_t>(width);
-    return static_cast<int>(complete);
+    pixels_read += static_cast<uint64_t>(complete) * static_cast<uint64_t>(width);
+    return complete;
 }

@@ -102,9 +102,24 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
     return (size < row->capacity ? size : row->capacity) - filled;
 }
 
-void pm_freegrowingrow(pm_growing_row* row) {
-    free(row->bytes);
-    *row = pm_growing_row{};
+int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows) {
+    if (rows <= 0) return 0;
+    if (stride == 0) return rows;
+    // As many rows as fill the first allocation, or one wider row that
+    // grows as its data arrives.
+    auto size = static_cast<size_t>(stride);
+    size_t batch = pm_first_row_capacity / size;
+    if (batch == 0) batch = 1;
+    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
+    size_t wanted = batch * size;
+    size_t got = 0;
+    while (got < wanted) {
+        size_t room = pm_growrow(row, got, wanted);
+        size_t arrived = pm_fread_fast(row->bytes + got, 1, room, stream);
+        got += arrived;
+        if (arrived < room) break;
+    }
+    return static_cast<int>(got / size);
 }
 
 pm_packed_row pm_packed_row_of(int width) {
@@ -121,6 +136,25 @@ void pm_write_error() {
 void pm_flush_output(FILE* stream) {
     errno = 0;
     if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
+}
+
+int pm_readbiglong(FILE* stream, int32_t* value) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        int byte = pm_getc_fast(stream);
+        if (byte == EOF) return -1;
+        bits = bits << 8 | static_cast<uint32_t>(byte);
+    }
+    *value = static_cast<int32_t>(bits);
+    return 0;
+}
+
+int pm_readbigshort(FILE* stream, int16_t* value) {
+    int high = pm_getc_fast(stream);
+    int low = high == EOF ? EOF : pm_getc_fast(stream);
+    if (low == EOF) return -1;
+    *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
+    return 0;
 }
 
 int pm_writebiglong(FILE* stream, int32_t value) {

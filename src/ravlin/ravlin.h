@@ -1,6 +1,6 @@
 // The image library layer: command-line set-up, reports, streams, rows,
-// big-endian integers (pm_) and PBM reading (pbm_), shared by every program
-// of the project.
+// big-endian integers (pm_) and PBM reading and writing (pbm_), shared by
+// every program of the project.
 //
 // Every operation that meets bad input, a missing file or a lack of memory
 // reports it through pm_error, which ends the run: callers never see a
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define PM_PRINTF_FORMAT(fmt_index, args_index) \
@@ -74,9 +75,16 @@ void pm_freerow(unsigned char* row);
 
 // A row buffer that grows as its row's data arrives, so that a huge width
 // declared in a small input costs memory only for what the input holds.
+// Released when it goes out of scope, also when a test's handler turns
+// pm_error into an exception.
 struct pm_growing_row {
     unsigned char* bytes = nullptr;
     size_t capacity = 0;
+
+    pm_growing_row() = default;
+    pm_growing_row(const pm_growing_row&) = delete;
+    pm_growing_row& operator=(const pm_growing_row&) = delete;
+    ~pm_growing_row() { free(bytes); }
 };
 // The first allocation: a whole row up to this size at once.
 constexpr size_t pm_first_row_capacity = 1 << 16;
@@ -84,7 +92,6 @@ constexpr size_t pm_first_row_capacity = 1 << 16;
 // (doubling, up to size) when the buffer is full, and returns how many
 // bytes may be read next: the rest of the row, or as much as fits.
 size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
-void pm_freegrowingrow(pm_growing_row* row);
 
 // "write error", with the system's reason where it gave one, then exit
 // status 1.
@@ -93,6 +100,17 @@ void pm_freegrowingrow(pm_growing_row* row);
 // Pushes what is buffered out of an output stream; a stream that failed at
 // any point (a full disk, a closed descriptor) is a write error.
 void pm_flush_output(FILE* stream);
+
+// Up to rows packed rows of stride bytes, one after another in row->bytes:
+// as many as fit the first allocation per call, or one wider row that grows
+// as its data arrives. Returns how many arrived whole, 0 when the input
+// ends (or fails) before the first one; reports nothing.
+int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows);
+
+// Big-endian readers: the value through the pointer; -1 at the end of the
+// input or on a read error, anything else on success.
+int pm_readbiglong(FILE* stream, int32_t* value);
+int pm_readbigshort(FILE* stream, int16_t* value);
 
 // Big-endian writers: -1 on failure, anything else on success.
 int pm_writebiglong(FILE* stream, int32_t value);
@@ -133,3 +151,15 @@ int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int row
 
 // Whether rows of this format can be read with pbm_readpbmrows_packed.
 bool pbm_format_is_raw(int format);
+
+// ---- PBM writing (pbm_write.cpp) ----
+
+// The header, "P4" (raw) or "P1" (plain), then "\n<width> <height>\n".
+// A failed write is a write error.
+void pbm_writepbminit(FILE* stream, int width, int height, bool plain);
+
+// rows packed rows (see pm_packed_row; 1 black), one after another. Clears
+// their fill bits in place first, so that raw output holds 0 there. Plain
+// output puts each row on lines of at most 70 digits. A failed write is a
+// write error.
+void pbm_writepbmrows_packed(FILE* stream, unsigned char* bits, int width, int rows, bool plain);

@@ -1,0 +1,27 @@
+// Rows stay packed from reader to writer, many narrow ones to a read, so
+// that memory stays at one buffer of rows whatever the height.
+#include "convert_wm.h"
+
+#include "ravlin.h"
+#include "wm_read.h"
+
+void convert_wm_to_pbm(FILE* input, FILE* output, bool plain) {
+    int width = 0;
+    int height = 0;
+    wm_readwminit(input, &width, &height);
+    pbm_writepbminit(output, width, height, plain);
+    // A row of width 0 holds nothing to read or write.
+    int rows = width > 0 ? height : 0;
+    auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
+    pm_growing_row buffer;
+    for (int y = 0; y < rows;) {
+        int arrived = wm_readrows_packed(input, &buffer, width, rows - y);
+        // The bitmap has 1 for white, PBM 1 for black.
+        unsigned char* bytes = buffer.bytes;
+        for (size_t i = 0; i < stride * static_cast<size_t>(arrived); ++i) bytes[i] = static_cast<unsigned char>(~bytes[i]);
+        pbm_writepbmrows_packed(output, bytes, width, arrived, plain);
+        y += arrived;
+    }
+    pm_close(input);
+    pm_flush_output(output);
+}

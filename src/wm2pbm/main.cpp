@@ -1,0 +1,50 @@
+// wm2pbm [--plain] [wmfile]: a CMU window manager bitmap in, a PBM image out.
+#include "convert_wm.h"
+
+#include "ravlin.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__MINGW32__)
+// Expand wildcards in the arguments before they are counted, as a shell
+// would; the Windows command line leaves that to the program.
+int _dowildcard = -1;
+#endif
+
+namespace {
+
+bool plain = false;
+
+bool take_option(const char* word) {
+    if (strcmp(word, "--plain") != 0) return false;
+    plain = true;
+    return true;
+}
+
+const pm_program wm2pbm = {
+    "[--plain] [wmfile]",
+    "Convert a CMU window manager bitmap into a PBM bitmap.\n"
+    "Reads wmfile, or standard input when it is absent or \"-\", and writes the\n"
+    "image to standard output as raw PBM (P4), or as plain PBM (P1) with --plain.\n"
+    "\n"
+    "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options (for a file whose name starts with \"-\")\n"
+    "\n"
+    "Exit status: 0 after a complete conversion, 1 on any error.\n",
+    PBM2WM_VERSION,
+    take_option,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pm_set_program(wm2pbm);
+    pbm_init(&argc, argv);
+    if (argc > 2) pm_usage(wm2pbm.arguments);
+    FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
+    convert_wm_to_pbm(input, stdout, plain);
+    exit(EXIT_SUCCESS);
+}

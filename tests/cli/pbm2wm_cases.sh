@@ -1,20 +1,10 @@
 #!/usr/bin/env bash
-# The command line, case by case: arguments, standard input and output,
+# pbm2wm's command line, case by case: arguments, standard input and output,
 # exit status and messages, against the program as built.
 #
-#   cli_cases.sh PROGRAM [EMULATOR...]
-#
-# With an emulator (wine for a Windows build) every run goes through it, so
-# the same table checks every platform. Fixtures are made here, in a scratch
-# folder that is the working directory of every run.
-set -u
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-shift
-runner=("$@")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+#   pbm2wm_cases.sh PROGRAM [EMULATOR...]
+# shellcheck source=cli_table.sh
+source "$(dirname "$0")/cli_table.sh" "$@"
 
 # The 10 x 3 example, plain and raw: a white row, a black row, and a row
 # that alternates starting with black.
@@ -42,7 +32,6 @@ printf 'P1\n1 1\n1\nP1\n1 1\n0\n' > two_images.pbm
 # than the read buffer: every whole row comes out, nothing of the cut one.
 printf 'P4\n16 3\n\001\002' > cut_raw_row_start.pbm
 printf 'P1\n8 2\n00000000\n' > cut_plain_row_start.pbm
-repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # byte, count
 { printf 'P4\n600000 3\n'; repeat '\0' 75000; repeat '\377' 30000; } > cut_wide_raw_mid.pbm
 { printf 'P4\n600000 3\n'; repeat '\0' 75000; repeat '\377' 75000; } > cut_wide_raw_start.pbm
 { printf 'P1\n70000 2\n'; repeat 1 70000; printf '\n'; repeat 0 1000; } > cut_wide_plain_mid.pbm
@@ -64,7 +53,19 @@ printf 'P4\n8 4294967297\n' > overflow_height.pbm
 printf 'P4\n2147483641 1\n' > wide_width.pbm
 
 header_only() { printf 'f10040bb%08x%08x0001' "$1" "$2"; }
-hex_repeat() { repeat "$1" "$2" | od -An -v -tx1 | tr -d ' \n'; }  # byte, count
+expected_hex() {
+    case "$1" in
+        TEN) printf '%s' "$ten_wm" ;;
+        CONTROL) printf '%s' "$control_wm" ;;
+        ZEROTALL) header_only 0 2147483647 ;;
+        HUGEPLAIN) header_only 2147483640 3 ;;
+        HUGERAW) header_only 2000000000 1 ;;
+        WIDERAWMID) header_only 600000 3; hex_repeat '\377' 75000 ;;
+        WIDERAWSTART) header_only 600000 3; hex_repeat '\377' 75000; hex_repeat '\0' 75000 ;;
+        WIDEPLAINMID) header_only 70000 2; hex_repeat '\0' 8750 ;;
+        *) printf '%s' "$1" ;;
+    esac
+}
 
 # name | arguments | stdin | stdout goes to | status | stdout (hex:, re:, empty) | stderr (regex, or empty) | stderr lines
 cases=$(cat <<'TABLE'
@@ -119,81 +120,8 @@ help to a full disk  | --help                  | none     | full    | 1 | empty 
 TABLE
 )
 
-trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+run_table "$cases"
 
-run() {  # stdin_spec out_spec arguments...
-    local stdin_spec=$1 out_spec=$2
-    shift 2
-    local command=("${runner[@]}" "$program" "$@")
-    case "$stdin_spec:$out_spec" in
-        none:capture)   "${command[@]}" < /dev/null > out.bin 2> err.txt ;;
-        none:full)      "${command[@]}" < /dev/null > /dev/full 2> err.txt ;;
-        none:closed)    "${command[@]}" < /dev/null >&- 2> err.txt ;;
-        closed:capture) "${command[@]}" <&- > out.bin 2> err.txt ;;
-        *:capture)      "${command[@]}" < "$stdin_spec" > out.bin 2> err.txt ;;
-        *) echo "bad case: $stdin_spec $out_spec"; return 99 ;;
-    esac
-}
-
-passed=0
-failed=0
-while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect stderr_expect stderr_lines; do
-    name=$(trim "$name"); arguments=$(trim "$arguments"); stdin_spec=$(trim "$stdin_spec")
-    out_spec=$(trim "$out_spec"); status=$(trim "$status"); stdout_expect=$(trim "$stdout_expect")
-    stderr_expect=$(trim "$stderr_expect"); stderr_lines=$(trim "$stderr_lines")
-    [ "$arguments" = "-" ] && arguments=""
-    : > out.bin
-    # shellcheck disable=SC2086 # the arguments are words without spaces
-    run "$stdin_spec" "$out_spec" $arguments
-    got_status=$?
-    # Standard error stays a text stream, which ends lines with CR LF on
-    # Windows; the messages are the same.
-    tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
-    got_hex=$(od -An -v -tx1 out.bin | tr -d ' \n')
-    problems=()
-    [ "$got_status" = "$status" ] || problems+=("status $got_status, expected $status")
-    case "$stdout_expect" in
-        empty) [ -s out.bin ] && problems+=("stdout not empty: ${got_hex:0:80}") ;;
-        re:*) grep -Eq -- "${stdout_expect#re:}" out.bin || problems+=("stdout does not match ${stdout_expect#re:}") ;;
-        hex:*)
-            expected=${stdout_expect#hex:}
-            case "$expected" in
-                TEN) expected=$ten_wm ;;
-                CONTROL) expected=$control_wm ;;
-                ZEROTALL) expected=$(header_only 0 2147483647) ;;
-                HUGEPLAIN) expected=$(header_only 2147483640 3) ;;
-                HUGERAW) expected=$(header_only 2000000000 1) ;;
-                WIDERAWMID) expected=$(header_only 600000 3)$(hex_repeat '\377' 75000) ;;
-                WIDERAWSTART) expected=$(header_only 600000 3)$(hex_repeat '\377' 75000)$(hex_repeat '\0' 75000) ;;
-                WIDEPLAINMID) expected=$(header_only 70000 2)$(hex_repeat '\0' 8750) ;;
-            esac
-            [ "$got_hex" = "$expected" ] || problems+=("stdout ${got_hex:0:80}, expected $expected") ;;
-    esac
-    if [ "$stderr_expect" = empty ]; then
-        [ -s err.txt ] && problems+=("stderr not empty: $(head -c 200 err.txt)")
-    else
-        grep -Eq -- "$stderr_expect" err.txt || problems+=("stderr does not match $stderr_expect: $(head -c 200 err.txt)")
-    fi
-    got_lines=$(wc -l < err.txt | tr -d ' ')
-    [ "$got_lines" = "$stderr_lines" ] || problems+=("stderr has $got_lines lines, expected $stderr_lines")
-    if [ ${#problems[@]} -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
-    fi
-done <<< "$cases"
-
-check() {  # name, then a command that must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL $name"
-    fi
-}
 
 "${runner[@]}" "$program" '' < ten.pbm > out.bin 2> err.txt
 status=$?
@@ -209,7 +137,7 @@ if [[ "$program" == *.exe ]]; then
     cp ten.pbm two/first.pbm
     cp ten_raw.pbm two/second.pbm
     (cd one && "${runner[@]}" "$program" '*.pbm' > ../out.bin 2> ../err.txt)
-    check "one wildcard match converts it" test "$? $(od -An -v -tx1 out.bin | tr -d ' \n')" = "0 $ten_wm"
+    check "one wildcard match converts it" test "$? $(hex_of out.bin)" = "0 $ten_wm"
     (cd two && "${runner[@]}" "$program" '*.pbm' > ../out.bin 2> ../err.txt)
     status=$?
     check "two wildcard matches are two arguments" test "$status $(wc -c < out.bin | tr -d ' ')" = "1 0"
@@ -231,7 +159,7 @@ if [[ "${runner[*]}" == *qemu-i386* ]]; then
             QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
         status=$?
         check "$format row past a 32-bit process's memory is out of memory" \
-            test "$status $(od -An -v -tx1 out.bin | tr -d ' \n')" = "1 $(header_only 2147483640 1)"
+            test "$status $(hex_of out.bin)" = "1 $(header_only 2147483640 1)"
         check "$format row out of memory says so" grep -Eq '^pbm2wm: out of memory \(a row of [0-9]+ bytes\)$' err.txt
     done
 fi
@@ -242,5 +170,4 @@ if command -v file > /dev/null; then
     check "file(1) recognises the output" grep -q 'CMU window manager' <(file ten.wm)
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# wm2pbm's command line, case by case: arguments, standard input and output,
+# exit status and messages, against the program as built.
+#
+#   wm2pbm_cases.sh PROGRAM [EMULATOR...]
+
+# shellcheck source=cli_table.sh
+source "$(dirname "$0")/cli_table.sh" "$@"
+
+from_hex() { printf "$(printf '%s' "$1" | sed 's/../\\x&/g')"; }
+wm_header() { printf 'f10040bb%08x%08x%04x' "$1" "$2" "${3:-1}"; }  # width height [depth]
+pbm_header() { printf '%s\n%d %d\n' "$1" "$2" "$3" | hex_of; }       # magic width height
+
+# The 10 x 3 example: a white row, a black row, and a row that alternates
+# starting with black; the same with its fill bits black, and with bytes
+# after its last row.
+from_hex "$(wm_header 10 3)ffff003f557f" > ten.wm
+from_hex "$(wm_header 10 3)ffc00000557f" > ten_fill_black.wm
+{ cat ten.wm; printf 'trailing bytes'; } > ten_trailing.wm
+ten_raw="$(pbm_header P4 10 3)0000ffc0aa80"
+ten_plain=$(printf 'P1\n10 3\n0000000000\n1111111111\n1010101010\n' | hex_of)
+cp ten.wm ./-dash.wm
+mkdir folder
+# Rasters holding LF, CR and ^Z, whose inverse is 0A, 0D and 1A too.
+from_hex "$(wm_header 8 6)f5f2e50a0d1a" > control.wm
+control_raw="$(pbm_header P4 8 6)0a0d1af5f2e5"
+from_hex "$(wm_header 0 2147483647)" > zero_width_tall.wm
+# Headers at fault: each must leave standard output empty.
+: > empty.wm
+from_hex "f10040bb0000000a0000" > short_header.wm
+printf 'P4\n8 1\n\001' > image.pbm
+from_hex "bb4000f10a000000030000000100ffff003f557f" > swapped.wm
+from_hex "$(wm_header 10 3 8)" > depth8.wm
+from_hex "$(wm_header 4294967295 3)" > negative_width.wm
+from_hex "$(wm_header 10 4294967294)" > negative_height.wm
+from_hex "$(wm_header 2147483641 1)" > wide_width.wm
+# Rasters cut at the start of a row and in its middle, narrow and wider than
+# the read buffer: the PBM header and every whole row, nothing of the cut one.
+from_hex "$(wm_header 16 2)fefd01" > cut_mid.wm
+from_hex "$(wm_header 16 3)fefd" > cut_row_start.wm
+{ from_hex "$(wm_header 600000 3)"; repeat '\377' 75000; repeat '\0' 30000; } > cut_wide.wm
+from_hex "$(wm_header 2000000000 1)01" > huge_width.wm
+
+expected_hex() {
+    case "$1" in
+        TENRAW) printf '%s' "$ten_raw" ;;
+        TENPLAIN) printf '%s' "$ten_plain" ;;
+        CONTROL) printf '%s' "$control_raw" ;;
+        ZEROTALL) pbm_header P4 0 2147483647 ;;
+        CUTMID) pbm_header P4 16 2; printf '0102' ;;
+        CUTSTART) pbm_header P4 16 3; printf '0102' ;;
+        CUTPLAIN) printf 'P1\n16 2\n0000000100000010\n' | hex_of ;;
+        CUTWIDE) pbm_header P4 600000 3; hex_repeat '\0' 75000 ;;
+        HUGE) pbm_header P4 2000000000 1 ;;
+        *) printf '%s' "$1" ;;
+    esac
+}
+
+cases=$(cat <<'TABLE'
+named file           | ten.wm                  | image.pbm | capture | 0 | hex:TENRAW        | empty | 0
+stdin                | -                       | ten.wm   | capture | 0 | hex:TENRAW         | empty | 0
+dash is stdin        | -                       | ten.wm   | capture | 0 | hex:TENRAW         | empty | 0
+plain                | --plain ten.wm          | none     | capture | 0 | hex:TENPLAIN       | empty | 0
+plain after the file | ten.wm --plain          | none     | capture | 0 | hex:TENPLAIN       | empty | 0
+after --             | -- -dash.wm             | none     | capture | 0 | hex:TENRAW         | empty | 0
+fill bits ignored    | ten_fill_black.wm       | none     | capture | 0 | hex:TENRAW         | empty | 0
+trailing bytes ignored | ten_trailing.wm       | none     | capture | 0 | hex:TENRAW         | empty | 0
+control bytes        | control.wm              | none     | capture | 0 | hex:CONTROL        | empty | 0
+control via stdin    | -                       | control.wm | capture | 0 | hex:CONTROL      | empty | 0
+zero width, tall     | zero_width_tall.wm      | none     | capture | 0 | hex:ZEROTALL       | empty | 0
+two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+help                 | --help                  | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
+version              | --version               | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
+unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
+directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory | 1
+empty input          | -                       | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
+short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
+not a bitmap         | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+byte-swapped         | swapped.wm              | none     | capture | 1 | empty | ^wm2pbm: swapped\.wm: a CMU window manager bitmap with its bytes swapped | 1
+depth 8              | depth8.wm               | none     | capture | 1 | empty | ^wm2pbm: depth8\.wm: bitmap depth is 8; only depth 1 | 1
+negative width       | negative_width.wm       | none     | capture | 1 | empty | ^wm2pbm: negative_width\.wm: negative width in the bitmap header$ | 1
+negative height      | negative_height.wm      | none     | capture | 1 | empty | ^wm2pbm: negative_height\.wm: negative height in the bitmap header$ | 1
+width past PBM's limit | wide_width.wm         | none     | capture | 1 | empty | ^wm2pbm: wide_width\.wm: width is too large for a PBM image \(at most 2147483640\)$ | 1
+cut mid-row          | cut_mid.wm              | none     | capture | 1 | hex:CUTMID | ^wm2pbm: cut_mid\.wm: image data ends early, in row 2 of 2$ | 1
+cut at row start     | -                       | cut_row_start.wm | capture | 1 | hex:CUTSTART | ^wm2pbm: standard input: image data ends early, in row 2 of 3$ | 1
+plain, cut           | --plain cut_mid.wm      | none     | capture | 1 | hex:CUTPLAIN | ^wm2pbm: cut_mid\.wm: image data ends early, in row 2 of 2$ | 1
+wide, cut            | cut_wide.wm             | none     | capture | 1 | hex:CUTWIDE | ^wm2pbm: cut_wide\.wm: image data ends early, in row 2 of 3$ | 1
+huge width, tiny file | huge_width.wm          | none     | capture | 1 | hex:HUGE | ^wm2pbm: huge_width\.wm: image data ends early, in row 1 of 1$ | 1
+stdin closed         | -                       | closed   | capture | 1 | empty | ^wm2pbm: standard input: | 1
+stdout full          | ten.wm                  | none     | full    | 1 | empty | ^wm2pbm: write error: No space left on device$ | 1
+stdout closed        | ten.wm                  | none     | closed  | 1 | empty | ^wm2pbm: write error: Bad file descriptor$ | 1
+TABLE
+)
+run_table "$cases"
+
+# Windows: the runtime expands wildcards before the arguments are counted.
+if [[ "$program" == *.exe ]]; then
+    mkdir one
+    cp ten.wm one/only.wm
+    (cd one && "${runner[@]}" "$program" '*.wm' > ../out.bin 2> ../err.txt)
+    check "one wildcard match converts it" test "$? $(hex_of out.bin)" = "0 $ten_raw"
+fi
+
+finish

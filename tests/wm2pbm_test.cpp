@@ -1,0 +1,94 @@
+// The reverse filter: bitmaps read back to PBM, and round trips through
+// both programs, checked against the tests' own encoders.
+#include "convert_wm.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace test_support;
+
+namespace {
+
+// What wm2pbm writes for these bitmap bytes, and the message of the
+// failure that ended it, if any.
+conversion convert_back_reporting(const std::string& bitmap, bool plain) {
+    install_throwing_error_handler();
+    FILE* input = stream_with(bitmap);
+    FILE* output = stream_with("");
+    conversion result;
+    try {
+        convert_wm_to_pbm(input, output, plain);
+    } catch (const pm_failure& failure) {
+        result.failure = failure.what();
+        fclose(input);  // a failure always comes before the input is closed
+    }
+    result.bytes = read_all(output);
+    fclose(output);
+    return result;
+}
+
+std::string convert_back(const std::string& bitmap, bool plain) {
+    conversion result = convert_back_reporting(bitmap, plain);
+    if (!result.failure.empty()) throw pm_failure(result.failure);
+    return result.bytes;
+}
+
+// Plain PBM as wm2pbm lays it out: each row on lines of at most 70 digits.
+std::string plain_in_lines(const image& picture) {
+    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            text += picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] ? '1' : '0';
+            if (x % 70 == 69 || x + 1 == picture.width) text += '\n';
+        }
+    }
+    return text;
+}
+
+TEST(ReverseConversion, TenByThreeReadsBackToItsPbm) {
+    const std::string bitmap = bytes_from_hex("F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01 FF FF 00 3F 55 7F");
+    EXPECT_EQ(hex(convert_back(bitmap, false)), hex(std::string("P4\n10 3\n\x00\x00\xFF\xC0\xAA\x80", 14)));
+    EXPECT_EQ(convert_back(bitmap, true), "P1\n10 3\n0000000000\n1111111111\n1010101010\n");
+}
+
+TEST(ReverseConversion, RoundTripsThroughBothProgramsKeepEveryPixel) {
+    std::mt19937 random(11);
+    std::vector<std::pair<int, int>> sizes;
+    for (int width = 0; width <= 70; ++width) sizes.emplace_back(width, static_cast<int>(random() % 5));
+    for (auto size : {std::pair{141, 3}, {24003, 2}, {3, 3000}, {600001, 2}}) sizes.push_back(size);
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        image picture = random_image(width, height, random);
+        // PBM -> bitmap -> PBM: the canonical raw PBM, fill bits 0, whatever
+        // the fill bits of the first.
+        std::string bitmap = convert(raw_pbm(picture, true));
+        EXPECT_TRUE(convert_back(bitmap, false) == raw_pbm(picture));
+        // Bitmap -> PBM -> bitmap: the same bitmap, through raw and plain PBM.
+        ASSERT_TRUE(bitmap == encode_bitmap(picture, height));
+        std::string plain = convert_back(bitmap, true);
+        EXPECT_TRUE(plain == plain_in_lines(picture));
+        EXPECT_TRUE(convert(plain) == bitmap);
+    }
+}
+
+TEST(ReverseConversion, CutRasterKeepsThePbmHeaderAndEveryWholeRow) {
+    std::mt19937 random(12);
+    for (int width : {5, 16, 600001}) {
+        image picture = random_image(width, 4, random);
+        std::string bitmap = encode_bitmap(picture, 4);
+        size_t stride = static_cast<size_t>((width + 7) / 8);
+        for (int whole_rows : {0, 2}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(whole_rows) + " whole rows");
+            size_t cut = 14 + static_cast<size_t>(whole_rows) * stride + stride / 2;
+            conversion got = convert_back_reporting(bitmap.substr(0, cut), false);
+            EXPECT_EQ(got.failure, "input: image data ends early, in row " + std::to_string(whole_rows + 1) + " of 4");
+            image kept{width, whole_rows, picture.pixels};
+            kept.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(whole_rows));
+            std::string expected = raw_pbm(kept);
+            expected.replace(0, expected.find('\n', 3), "P4\n" + std::to_string(width) + " 4");
+            EXPECT_TRUE(got.bytes == expected);
+        }
+    }
+}
+
+}  // namespace

@@ -46,11 +46,12 @@ fuzz:
 	  -DPBM2WM_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)/fuzzing -j $(JOBS)
 	mkdir -p $(BUILD)/fuzzing/findings
-	for target in convert header; do \
-	  mkdir -p $(BUILD)/fuzzing/corpus_$$target && \
-	  $(SANITIZER_ENV) $(BUILD)/fuzzing/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
-	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzzing/findings/$$target- \
-	    $(BUILD)/fuzzing/corpus_$$target fuzz/corpus fuzz/regressions || exit 1; \
+	for target in convert:pbm header:pbm wm2pbm:wm; do \
+	  name=$${target%%:*}; seeds=$${target#*:}; \
+	  mkdir -p $(BUILD)/fuzzing/corpus_$$name && \
+	  $(SANITIZER_ENV) $(BUILD)/fuzzing/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
+	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzzing/findings/$$name- \
+	    $(BUILD)/fuzzing/corpus_$$name fuzz/corpus/$$seeds fuzz/regressions || exit 1; \
 	done
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long

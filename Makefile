@@ -28,6 +28,7 @@ build:
 demo: build
 	$(BUILD)/pbm2wm examples/sample.pbm > $(BUILD)/sample.wm
 	@sh examples/summary.sh examples/sample.pbm $(BUILD)/sample.wm
+	@sh examples/round_trip.sh $(BUILD) $(BUILD)/sample.wm
 
 test: build
 	@grep -q '^PBM2WM_TESTS:INTERNAL=ON$$' $(BUILD)/CMakeCache.txt || \
@@ -66,11 +67,11 @@ test-windows:
 	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
 	cmake --build $(BUILD)/win32 -j $(JOBS)
-	bash tests/windows/check_pe.sh $(BUILD)/win32/pbm2wm.exe i686
+	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
 	cmake -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
 	cmake --build $(BUILD)/win64 -j $(JOBS)
-	bash tests/windows/check_pe.sh $(BUILD)/win64/pbm2wm.exe x86_64
+	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
 	@# One run first: Wine's first start makes its prefix, which parallel tests must not race to do.
 	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version
 	$(WINE_ENV) ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
@@ -81,7 +82,9 @@ test-i386:
 	cmake -S . -B $(BUILD)/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
 	cmake --build $(BUILD)/i386 -j $(JOBS)
-	file -b $(BUILD)/i386/pbm2wm | grep -q 'ELF 32-bit LSB executable, Intel 80386'
+	for program in pbm2wm wm2pbm; do \
+	  file -b $(BUILD)/i386/$$program | grep -q 'ELF 32-bit LSB executable, Intel 80386' || exit 1; \
+	done
 	ctest --test-dir $(BUILD)/i386 --output-on-failure -j $(JOBS)
 
 # A Debian package of the native build, and a zip of the 32-bit Windows

@@ -38,7 +38,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert between PBM and CMU window manage
 set(CPACK_PACKAGE_DESCRIPTION
   "pbm2wm converts a black-and-white image in PBM, the portable bitmap format
 (plain P1 or raw P4), into a CMU window manager bitmap, exactly to the bit,
-as a filter from a file or standard input to standard output.")
+as a filter from a file or standard input to standard output; wm2pbm
+converts such a bitmap back into PBM.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

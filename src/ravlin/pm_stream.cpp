@@ -134,7 +134,8 @@ void pm_write_error() {
 }
 
 void pm_flush_output(FILE* stream) {
-    errno = 0;
+    // A write that failed before left its reason in errno; keep it.
+    if (!ferror(stream)) errno = 0;
     if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
 }
 

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Checks a Windows build's header: a console program for the expected
-# machine, needing no DLL beyond those every Windows has.
-#   check_pe.sh PROGRAM.exe i686|x86_64
+# Checks Windows builds' headers: console programs for the expected machine,
+# needing no DLL beyond those every Windows has.
+#   check_pe.sh i686|x86_64 PROGRAM.exe...
 set -euo pipefail
-program=$1
-arch=$2
+arch=$1
+shift
 case "$arch" in
     i686) expected='PE32 executable (console) Intel 80386' ;;
     x86_64) expected='PE32+ executable (console) x86-64' ;;
     *) echo "check_pe: unknown architecture $arch" >&2; exit 2 ;;
 esac
-description=$(file -b "$program")
-if [[ "$description" != "$expected"* ]]; then
-    echo "FAIL $program: $description, expected $expected" >&2
-    exit 1
-fi
-dlls=$("$arch-w64-mingw32-objdump" -p "$program" | awk '/DLL Name:/ { print $3 }' | sort -u | tr '\n' ' ')
-for dll in $dlls; do
-    case "$dll" in
-        KERNEL32.dll | msvcrt.dll) ;;
-        *) echo "FAIL $program needs $dll; it must stand alone" >&2; exit 1 ;;
-    esac
+for program in "$@"; do
+    description=$(file -b "$program")
+    if [[ "$description" != "$expected"* ]]; then
+        echo "FAIL $program: $description, expected $expected" >&2
+        exit 1
+    fi
+    dlls=$("$arch-w64-mingw32-objdump" -p "$program" | awk '/DLL Name:/ { print $3 }' | sort -u | tr '\n' ' ')
+    for dll in $dlls; do
+        case "$dll" in
+            KERNEL32.dll | msvcrt.dll) ;;
+            *) echo "FAIL $program needs $dll; it must stand alone" >&2; exit 1 ;;
+        esac
+    done
+    echo "$program: $description; imports $dlls"
 done
-echo "$program: $description; imports $dlls"

@@ -70,8 +70,9 @@ std::vector<uint8_t> unpack(const std::string& bits, int width) {
     return pixels;
 }
 
-// rows copies of one packed row, handed over pixel by pixel, in calls of
-// rows_per_call packed rows, or all at once.
+// rows copies of one packed row, handed over pixel by pixel (rows_per_call
+// 0), a row of pixel values at a time (-1), or in calls of rows_per_call
+// packed rows.
 std::string written_rows(const std::string& bits, int width, int rows, int rows_per_call) {
     std::string stacked;
     for (int row = 0; row < rows; ++row) stacked += bits;
@@ -82,6 +83,11 @@ std::string written_rows(const std::string& bits, int width, int rows, int rows_
             for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
             for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
         }
+        for (int row = 0; row < rows && rows_per_call == -1; ++row) {
+            std::vector<uint8_t> pixels = unpack(bits, width);
+            wm_add_pixels(pixels.data(), pixels.size());
+            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+        }
         for (int row = 0; rows_per_call > 0 && row < rows; row += rows_per_call) {
             int count = rows - row < rows_per_call ? rows - row : rows_per_call;
             wm_add_rows_packed(packed + static_cast<size_t>(row) * bits.size(), width, count);
@@ -90,7 +96,7 @@ std::string written_rows(const std::string& bits, int width, int rows, int rows_
     });
 }
 
-TEST(BitmapWriter, PackedRowsGiveTheBytesOfTheirPixelsAndFill) {
+TEST(BitmapWriter, RowsOfPixelsAndPackedRowsGiveTheBytesOfTheirPixelsAndFill) {
     std::mt19937 random(7);
     for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 70, 8191 * 8 + 3, 8192 * 8, 8193 * 8 + 1}) {
         std::string bits;
@@ -99,6 +105,7 @@ TEST(BitmapWriter, PackedRowsGiveTheBytesOfTheirPixelsAndFill) {
             if (rows * width > 200000) continue;  // many rows matter for narrow ones
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(rows) + " rows");
             std::string expected = written_rows(bits, width, rows, 0);
+            EXPECT_TRUE(written_rows(bits, width, rows, -1) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, 1) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, 7) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, rows) == expected);

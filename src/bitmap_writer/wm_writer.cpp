@@ -4,18 +4,43 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
-using wm_state::bits_held;
-using wm_state::next_shift;
-using wm_state::pending_byte;
-
 namespace {
 
-FILE* output() { return wm_state::output_stream(); }
+// One writer per process. bits_held runs 0 to 8: a completed byte stays in
+// pending_byte until the next pixel (or wm_finish_raster) sends it;
+// next_shift is the bit that the next pixel takes.
+uint8_t pending_byte = 0;
+int32_t bits_held = 0;
+int32_t next_shift = 0;
 
-void reset_state() {
-    pending_byte = 0;
-    bits_held = 0;
-    next_shift = 7;
+FILE* output_stream = nullptr;
+
+FILE* output() { return output_stream != nullptr ? output_stream : stdout; }
+
+void reset(uint8_t& pending, int32_t& held, int32_t& shift) {
+    pending = 0;
+    held = 0;
+    shift = 7;
+}
+
+void reset_state() { reset(pending_byte, bits_held, next_shift); }
+
+// The per-pixel step, on the writer's state or on a copy of it: a completed
+// byte leaves first, then the pixel takes its bit, 1 for white.
+inline void add_pixel(uint8_t& pending, int32_t& held, int32_t& shift, uint8_t value, FILE* stream) {
+    if (held == 8) {
+        pm_putc_fast(pending, stream);
+        reset(pending, held, shift);
+    }
+    // No branch on the value: random pixels would mispredict half of them.
+    pending = static_cast<uint8_t>(pending + ((value == 0) << shift));
+    ++held;
+    --shift;
+}
+
+void wm_emit_byte() {
+    pm_putc_fast(pending_byte, output());
+    reset_state();
 }
 
 // PBM has 1 for black, the bitmap 1 for white: bytes go out inverted, and
@@ -41,7 +66,7 @@ void check_header_write(int result) {
 
 }  // namespace
 
-void wm_set_output(FILE* stream) { wm_state::output = stream; }
+void wm_set_output(FILE* stream) { output_stream = stream; }
 
 void wm_write_header(int32_t height, int32_t width) {
     check_header_write(pm_writebiglong(output(), static_cast<int32_t>(wm_magic)));
@@ -49,6 +74,21 @@ void wm_write_header(int32_t height, int32_t width) {
     check_header_write(pm_writebiglong(output(), height));
     check_header_write(pm_writebigshort(output(), static_cast<int16_t>(wm_depth)));
     reset_state();
+}
+
+void wm_add_pixel(uint8_t value) { add_pixel(pending_byte, bits_held, next_shift, value, output()); }
+
+void wm_add_pixels(const uint8_t* values, size_t count) {
+    // Module-level state may be touched by any call the loop makes (putc's
+    // buffer refill); copies in locals stay in registers.
+    uint8_t pending = pending_byte;
+    int32_t held = bits_held;
+    int32_t shift = next_shift;
+    FILE* stream = output();
+    for (size_t i = 0; i < count; ++i) add_pixel(pending, held, shift, values[i], stream);
+    pending_byte = pending;
+    bits_held = held;
+    next_shift = shift;
 }
 
 void wm_add_rows_packed(const unsigned char* bits, int width, int rows) {

@@ -17,8 +17,8 @@ void convert_raw_rows(FILE* input, pm_growing_row* rows, int width, int height, 
     }
 }
 
-// Plain rows: one pixel value at a time, then the white fill. A wide row is
-// read in parts as its buffer grows.
+// Plain rows: every pixel value through the writer's per-pixel step, then
+// the white fill. A wide row is read in parts as its buffer grows.
 void convert_plain_rows(FILE* input, pm_growing_row* row, int width, int height, int format) {
     int row_pad_bits = pm_packed_row_of(width).fill_bits;
     auto size = static_cast<size_t>(width);
@@ -28,8 +28,7 @@ void convert_plain_rows(FILE* input, pm_growing_row* row, int width, int height,
             pbm_readpbmrow(input, row->bytes + filled, static_cast<int>(part), format);
             filled += part;
         }
-        const unsigned char* pixels = row->bytes;
-        for (size_t x = 0; x < size; ++x) wm_add_pixel(pixels[x]);
+        wm_add_pixels(row->bytes, size);
         for (int fill = 0; fill < row_pad_bits; ++fill) wm_add_pixel(0);
     }
 }

@@ -32,6 +32,7 @@ void expect_round_trip(const image& picture) {
     EXPECT_EQ(decoded.picture.width, picture.width);
     EXPECT_EQ(decoded.picture.height, picture.height);
     EXPECT_TRUE(decoded.picture.pixels == picture.pixels);
+    EXPECT_TRUE(convert(spaced_pbm(picture)) == from_plain) << "plain, a blank after each digit";
     // The same image as raw PBM, packed or through the per-pixel
     // operations, with or without its fill bits set, gives the very same bytes.
     for (bool fill_bits_set : {false, true}) {

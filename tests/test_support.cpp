@@ -28,6 +28,18 @@ std::string plain_pbm(const image& picture) {
     return text;
 }
 
+std::string spaced_pbm(const image& picture) {
+    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+    size_t index = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            text += picture.pixels[index++] ? '1' : '0';
+            text += x % 35 == 34 || x + 1 == picture.width ? '\n' : ' ';
+        }
+    }
+    return text;
+}
+
 std::string raw_pbm(const image& picture, bool fill_bits_set) {
     std::string bytes = "P4\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
     size_t index = 0;

@@ -21,6 +21,9 @@ struct image {
 
 image random_image(int width, int height, std::mt19937& random);
 std::string plain_pbm(const image& picture);
+// Plain PBM with a blank after each digit, in lines of at most 70
+// characters, as many producers write it.
+std::string spaced_pbm(const image& picture);
 // fill_bits_set: the unused low bits of each row's last byte are 1.
 std::string raw_pbm(const image& picture, bool fill_bits_set = false);
 

@@ -129,10 +129,29 @@ bool eight_binary_digits(const char* characters, uint64_t& pixels) {
     return (word & every_byte(0xFE)) == every_byte('0');
 }
 
+// The other common layout, a blank after each digit: eight characters are
+// four pixels exactly when the even ones, low bit cleared, are "0" and the
+// odd ones are blanks. The masks are laid out as characters, so that the
+// test holds whatever the byte order of the word.
+uint64_t word_of(const char (&characters)[8]) {
+    uint64_t word;
+    memcpy(&word, characters, sizeof word);
+    return word;
+}
+
+bool four_spaced_digits(const char* characters) {
+    static const uint64_t mask = word_of({'\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF'});
+    static const uint64_t pattern = word_of({'0', ' ', '0', ' ', '0', ' ', '0', ' '});
+    uint64_t word;
+    memcpy(&word, characters, sizeof word);
+    return (word & mask) == pattern;
+}
+
 // Every pixel takes at least one character, so asking for as many
 // characters as pixels are missing never reads past the image: the row
 // comes in a few bulk reads instead of one call per character. Producers
-// write long runs of digits, which are taken eight at a time.
+// write long runs of digits, which are taken eight at a time, or digits
+// with blanks between them, taken four at a time.
 void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
     char chunk[4096];
     auto missing = static_cast<size_t>(count);
@@ -145,6 +164,13 @@ void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
                 memcpy(row, &pixels, 8);
                 row += 8;
                 missing -= 8;
+                i += 8;
+                continue;
+            }
+            if (got - i >= 8 && four_spaced_digits(chunk + i)) {
+                for (int k = 0; k < 4; ++k) row[k] = static_cast<unsigned char>(chunk[i + 2 * static_cast<size_t>(k)] & 1);
+                row += 4;
+                missing -= 4;
                 i += 8;
                 continue;
             }

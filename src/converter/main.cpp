@@ -5,12 +5,6 @@
 
 #include <cstdlib>
 
-#if defined(__MINGW32__)
-// Expand wildcards in the arguments before they are counted, as a shell
-// would; the Windows command line leaves that to the program.
-int _dowildcard = -1;
-#endif
-
 namespace {
 
 const pm_program pbm2wm = {
@@ -19,12 +13,7 @@ const pm_program pbm2wm = {
     "Reads pbmfile, or standard input when it is absent or \"-\", and writes the\n"
     "bitmap to standard output: a 14-byte header, then the rows packed eight\n"
     "pixels to a byte, white as 1.\n"
-    "\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n"
-    "  --           end of options (for a file whose name starts with \"-\")\n"
-    "\n"
-    "Exit status: 0 after a complete conversion, 1 on any error.\n",
+    "\n",
     PBM2WM_VERSION,
     nullptr,
 };

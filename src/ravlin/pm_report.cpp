@@ -10,6 +10,13 @@
 #include <io.h>
 #endif
 
+#if defined(__MINGW32__)
+// Every program expands wildcards in its arguments before they are counted,
+// as a shell would; the Windows command line leaves that to the program,
+// and the runtime's start-up does it when this is set.
+int _dowildcard = -1;
+#endif
+
 namespace {
 
 char program_name[256] = "program";
@@ -60,7 +67,15 @@ void prepare_standard_streams() {
 }
 
 [[noreturn]] void print_help() {
-    printf("usage: %s %s\n%s", program_name, described.arguments, described.description);
+    // The options that every program has, and how every run ends, are the
+    // library's to describe.
+    printf("usage: %s %s\n%s"
+           "  -h, --help   show this help and exit\n"
+           "  --version    show the version and exit\n"
+           "  --           end of options (for a file whose name starts with \"-\")\n"
+           "\n"
+           "Exit status: 0 after a complete conversion, 1 on any error.\n",
+           program_name, described.arguments, described.description);
     exit_after_answer();
 }
 

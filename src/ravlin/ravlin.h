@@ -25,7 +25,7 @@
 // What a program tells the library about itself, before pbm_init.
 struct pm_program {
     const char* arguments;    // the operands, as the usage line shows them: "[pbmfile]"
-    const char* description;  // the rest of --help, after the usage line
+    const char* description;  // --help's lines between the usage and the common options
     const char* version;      // --version prints the program name and this
     // An option the program takes itself: returns whether word is one (and
     // remembers it). Null when the program has no options of its own.

@@ -6,12 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__MINGW32__)
-// Expand wildcards in the arguments before they are counted, as a shell
-// would; the Windows command line leaves that to the program.
-int _dowildcard = -1;
-#endif
-
 namespace {
 
 bool plain = false;
@@ -28,12 +22,7 @@ const pm_program wm2pbm = {
     "Reads wmfile, or standard input when it is absent or \"-\", and writes the\n"
     "image to standard output as raw PBM (P4), or as plain PBM (P1) with --plain.\n"
     "\n"
-    "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n"
-    "  --           end of options (for a file whose name starts with \"-\")\n"
-    "\n"
-    "Exit status: 0 after a complete conversion, 1 on any error.\n",
+    "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n",
     PBM2WM_VERSION,
     take_option,
 };

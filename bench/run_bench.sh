@@ -24,7 +24,7 @@ if [ -n "$quick" ]; then
     images=("pbm2wm raw 2403 2400" "pbm2wm plain 600 600" "pbm2wm spaced 600 600" "pbm2wm raw 3 200000"
             "pbm2wm raw 200003 10")
 else
-    pairs=9
+    pairs=15
     # Each file is about 190 MB or more, so that cat takes a tenth of a
     # second or longer here. The first image has the width whose memory the
     # targets name; the last is wider than the 64 KiB read buffer.

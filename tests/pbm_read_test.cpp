@@ -181,7 +181,7 @@ TEST(PbmReader, MessagesNameTheFile) {
         pm_openr(".");
         ADD_FAILURE() << "a directory opened";
     } catch (const pm_failure& failure) {
-        EXPECT_STREQ(failure.what(), ".: is a directory, not a PBM image");
+        EXPECT_EQ(std::string(failure.what()).rfind(".: is a directory, not ", 0), 0u) << failure.what();
     }
 }
 

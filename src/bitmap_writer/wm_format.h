@@ -17,4 +17,3 @@
 
 constexpr uint32_t wm_magic = 0xF10040BBu;
 constexpr int wm_depth = 1;
-constexpr int wm_header_bytes = 14;

@@ -25,23 +25,24 @@ void reset(uint8_t& pending, int32_t& held, int32_t& shift) {
 
 void reset_state() { reset(pending_byte, bits_held, next_shift); }
 
-// The per-pixel step, on the writer's state or on a copy of it: a completed
-// byte leaves first, then the pixel takes its bit, 1 for white.
+// Writes the byte being filled and starts the next, on the writer's state
+// or on a copy of it.
+inline void emit_byte(uint8_t& pending, int32_t& held, int32_t& shift, FILE* stream) {
+    pm_putc_fast(pending, stream);
+    reset(pending, held, shift);
+}
+
+// The per-pixel step: a completed byte leaves first, then the pixel takes
+// its bit, 1 for white.
 inline void add_pixel(uint8_t& pending, int32_t& held, int32_t& shift, uint8_t value, FILE* stream) {
-    if (held == 8) {
-        pm_putc_fast(pending, stream);
-        reset(pending, held, shift);
-    }
+    if (held == 8) emit_byte(pending, held, shift, stream);
     // No branch on the value: random pixels would mispredict half of them.
     pending = static_cast<uint8_t>(pending + ((value == 0) << shift));
     ++held;
     --shift;
 }
 
-void wm_emit_byte() {
-    pm_putc_fast(pending_byte, output());
-    reset_state();
-}
+void wm_emit_byte() { emit_byte(pending_byte, bits_held, next_shift, output()); }
 
 // PBM has 1 for black, the bitmap 1 for white: bytes go out inverted, and
 // the last byte of each row gets its white fill. Writes all the rows' bytes

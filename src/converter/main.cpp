@@ -15,6 +15,7 @@ const pm_program pbm2wm = {
     "pixels to a byte, white as 1.\n"
     "\n",
     PBM2WM_VERSION,
+    "a PBM image",
     nullptr,
 };
 

@@ -20,7 +20,7 @@ int _dowildcard = -1;
 namespace {
 
 char program_name[256] = "program";
-pm_program described{"", "", "", nullptr};
+pm_program described{"", "", "", "an image", nullptr};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
 
@@ -87,6 +87,8 @@ void prepare_standard_streams() {
 }  // namespace
 
 void pm_set_program(const pm_program& program) { described = program; }
+
+const char* pm_program_input() { return described.input; }
 
 void pm_set_failure_action(void (*action)()) { failure_action = action; }
 

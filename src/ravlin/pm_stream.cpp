@@ -51,7 +51,7 @@ FILE* pm_openr(const char* name) {
     // what it is instead.
     if (stream == nullptr) {
         int reason = errno;
-        if (names_directory(name)) pm_error("%s: is a directory, not a PBM image", name);
+        if (names_directory(name)) pm_error("%s: is a directory, not %s", name, pm_program_input());
 #if defined(_WIN32)
         // A wildcard that matched nothing reaches the program as it was
         // typed, and Windows calls such a name invalid: it names no file.
@@ -61,7 +61,7 @@ FILE* pm_openr(const char* name) {
     }
     if (is_directory(stream)) {
         fclose(stream);
-        pm_error("%s: is a directory, not a PBM image", name);
+        pm_error("%s: is a directory, not %s", name, pm_program_input());
     }
     setvbuf(stream, input_buffer, _IOFBF, sizeof input_buffer);
     remember_stream_name(stream, name);

@@ -27,11 +27,13 @@ struct pm_program {
     const char* arguments;    // the operands, as the usage line shows them: "[pbmfile]"
     const char* description;  // --help's lines between the usage and the common options
     const char* version;      // --version prints the program name and this
+    const char* input;        // what the program reads, for messages: "a PBM image"
     // An option the program takes itself: returns whether word is one (and
     // remembers it). Null when the program has no options of its own.
     bool (*take_option)(const char* word);
 };
 void pm_set_program(const pm_program& program);
+const char* pm_program_input();
 
 // Takes the library's own options out of the argument vector: -h/--help and
 // --version answer and end the run, "--" ends the options, a word the

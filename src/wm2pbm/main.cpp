@@ -24,6 +24,7 @@ const pm_program wm2pbm = {
     "\n"
     "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n",
     PBM2WM_VERSION,
+    "a CMU window manager bitmap",
     take_option,
 };
 

@@ -86,7 +86,7 @@ short help           | -h                      | none     | capture | 0 | re:sta
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
-directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory | 1
+directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1
 empty input          | -                       | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
 graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
 raw graymap          | gray_raw.pgm            | none     | capture | 1 | empty | ^pbm2wm: gray_raw\.pgm: is a PGM \(graymap\) image; a PBM bitmap is needed$ | 1

@@ -73,7 +73,7 @@ help                 | --help                  | none     | capture | 0 | re:^us
 version              | --version               | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
 unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
 missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
-directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory | 1
+directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | -                       | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
 short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
 not a bitmap         | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1

@@ -94,9 +94,13 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
     if (filled == row->capacity && row->capacity < size) {
         size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity : row->capacity * 2;
         if (grown > size) grown = size;
-        void* larger = realloc(row->bytes, grown);
-        if (larger == nullptr) pm_error("out of memory (a row of %lu bytes)", static_cast<unsigned long>(grown));
-        row->bytes = static_cast<unsigned char*>(larger);
+        if (row->bytes == nullptr) {
+            row->bytes = pm_allocrow(static_cast<int>(grown), 1);
+        } else {
+            void* larger = realloc(row->bytes, grown);
+            if (larger == nullptr) pm_error("out of memory (a row of %lu bytes)", static_cast<unsigned long>(grown));
+            row->bytes = static_cast<unsigned char*>(larger);
+        }
         row->capacity = grown;
     }
     return (size < row->capacity ? size : row->capacity) - filled;

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define PM_PRINTF_FORMAT(fmt_index, args_index) \
@@ -77,8 +76,8 @@ void pm_freerow(unsigned char* row);
 
 // A row buffer that grows as its row's data arrives, so that a huge width
 // declared in a small input costs memory only for what the input holds.
-// Released when it goes out of scope, also when a test's handler turns
-// pm_error into an exception.
+// Its first part comes from pm_allocrow; it is released when it goes out of
+// scope, also when a test's handler turns pm_error into an exception.
 struct pm_growing_row {
     unsigned char* bytes = nullptr;
     size_t capacity = 0;
@@ -86,7 +85,7 @@ struct pm_growing_row {
     pm_growing_row() = default;
     pm_growing_row(const pm_growing_row&) = delete;
     pm_growing_row& operator=(const pm_growing_row&) = delete;
-    ~pm_growing_row() { free(bytes); }
+    ~pm_growing_row() { pm_freerow(bytes); }
 };
 // The first allocation: a whole row up to this size at once.
 constexpr size_t pm_first_row_capacity = 1 << 16;

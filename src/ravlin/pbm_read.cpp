@@ -15,7 +15,6 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -40,16 +39,8 @@ bool is_pbm_whitespace(int c) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// The stream ended (or failed) where more was needed.
-[[noreturn]] void report_missing(FILE* stream, const char* what) {
-    if (ferror(stream)) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(errno));
-    pm_error("%s: %s", pm_stream_name(stream), what);
-}
-
 [[noreturn]] void report_short_row(FILE* stream) {
-    char what[128];
-    snprintf(what, sizeof what, "image data ends early, in row %d of %d", row_after(pixels_read), rows_declared);
-    report_missing(stream, what);
+    pm_report_short_raster(stream, row_after(pixels_read), rows_declared);
 }
 
 [[noreturn]] void report_bad_character(FILE* stream, int c, int row) {
@@ -81,7 +72,7 @@ int skip_space_and_comments(FILE* stream) {
 
 int read_format(FILE* stream) {
     int first = getc(stream);
-    if (first == EOF) report_missing(stream, "input is empty, not a PBM image");
+    if (first == EOF) pm_report_missing(stream, "input is empty, not a PBM image");
     int second = getc(stream);
     const char* name = pm_stream_name(stream);
     if (first == 'P') {
@@ -103,7 +94,7 @@ int read_format(FILE* stream) {
 int read_dimension(FILE* stream, const char* what, int limit) {
     const char* name = pm_stream_name(stream);
     int c = skip_space_and_comments(stream);
-    if (c == EOF) report_missing(stream, "image header is truncated");
+    if (c == EOF) pm_report_missing(stream, "image header is truncated");
     if (c == '-') pm_error("%s: negative %s in the image header", name, what);
     if (!is_digit(c)) pm_error("%s: %s in the image header is not a number", name, what);
     long long value = 0;
@@ -215,7 +206,7 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     *format = read_format(stream);
     int after_magic = getc(stream);
     if (after_magic != '#' && !is_pbm_whitespace(after_magic)) {
-        if (after_magic == EOF) report_missing(stream, "image header is truncated");
+        if (after_magic == EOF) pm_report_missing(stream, "image header is truncated");
         pm_error("%s: not a PBM image (no whitespace after its magic number)", pm_stream_name(stream));
     }
     ungetc(after_magic, stream);
@@ -226,13 +217,13 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // A raw raster starts right after it; a plain one after any further
     // whitespace and comments.
     int end = getc(stream);
-    if (end == EOF) report_missing(stream, "image header is truncated");
+    if (end == EOF) pm_report_missing(stream, "image header is truncated");
     if (end == '#') skip_comment(stream);
     if (*format == plain_format) {
         int first = skip_space_and_comments(stream);
         if (first != EOF) ungetc(first, stream);
     }
-    if (ferror(stream)) report_missing(stream, "image header is truncated");
+    if (ferror(stream)) pm_report_missing(stream, "image header is truncated");
     image_width = *width;
     rows_declared = *height;
     pixels_read = 0;

@@ -42,6 +42,17 @@ const char* pm_stream_name(FILE* stream) {
     return "input";
 }
 
+void pm_report_missing(FILE* stream, const char* what) {
+    if (ferror(stream)) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(errno));
+    pm_error("%s: %s", pm_stream_name(stream), what);
+}
+
+void pm_report_short_raster(FILE* stream, int row, int rows) {
+    char what[128];
+    snprintf(what, sizeof what, "image data ends early, in row %d of %d", row, rows);
+    pm_report_missing(stream, what);
+}
+
 FILE* pm_openr(const char* name) {
     if (strcmp(name, "-") == 0) return stdin;
     if (*name == '\0') pm_error("the file name is empty");

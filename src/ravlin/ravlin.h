@@ -66,6 +66,14 @@ FILE* pm_openr(const char* name);
 // Closes an input stream, reporting a read error that is still pending.
 void pm_close(FILE* stream);
 
+// The stream ended, or failed, where more was needed: "NAME: read error:
+// REASON" when it failed, otherwise "NAME: WHAT".
+[[noreturn]] void pm_report_missing(FILE* stream, const char* what);
+
+// A raster cut short: "image data ends early, in row ROW of ROWS", or the
+// read error that cut it.
+[[noreturn]] void pm_report_short_raster(FILE* stream, int row, int rows);
+
 // The name that messages give a stream: the file name that pm_openr was
 // given, "standard input", or "input" for a stream the library did not open.
 const char* pm_stream_name(FILE* stream);

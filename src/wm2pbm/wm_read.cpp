@@ -2,24 +2,15 @@
 
 #include "wm_format.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace {
 
 // For messages only: where in the raster the reader is.
 int rows_read = 0;
 int rows_declared = 0;
 
-// The stream ended (or failed) where more was needed.
-[[noreturn]] void report_missing(FILE* stream, const char* what) {
-    if (ferror(stream)) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(errno));
-    pm_error("%s: %s", pm_stream_name(stream), what);
-}
-
 int32_t read_field(FILE* stream) {
     int32_t value = 0;
-    if (pm_readbiglong(stream, &value) == -1) report_missing(stream, "bitmap header is truncated");
+    if (pm_readbiglong(stream, &value) == -1) pm_report_missing(stream, "bitmap header is truncated");
     return value;
 }
 
@@ -34,7 +25,7 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
 void wm_readwminit(FILE* stream, int* width, int* height) {
     const char* name = pm_stream_name(stream);
     int first = getc(stream);
-    if (first == EOF) report_missing(stream, "input is empty, not a CMU window manager bitmap");
+    if (first == EOF) pm_report_missing(stream, "input is empty, not a CMU window manager bitmap");
     ungetc(first, stream);
     auto magic = static_cast<uint32_t>(read_field(stream));
     constexpr uint32_t swapped_magic = (wm_magic >> 24) | (wm_magic >> 8 & 0xFF00u) | (wm_magic << 8 & 0xFF0000u) | wm_magic << 24;
@@ -47,7 +38,7 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     int32_t declared_width = read_field(stream);
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;
-    if (pm_readbigshort(stream, &depth) == -1) report_missing(stream, "bitmap header is truncated");
+    if (pm_readbigshort(stream, &depth) == -1) pm_report_missing(stream, "bitmap header is truncated");
     if (depth != wm_depth) pm_error("%s: bitmap depth is %d; only depth 1 (black and white) can be converted", name, depth);
     check_size(stream, "width", declared_width, pbm_max_width);
     check_size(stream, "height", declared_height, INT32_MAX);
@@ -59,11 +50,7 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
 
 int wm_readrows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
     int complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-    if (complete == 0 && rows > 0) {
-        char what[128];
-        snprintf(what, sizeof what, "image data ends early, in row %d of %d", rows_read + 1, rows_declared);
-        report_missing(stream, what);
-    }
+    if (complete == 0 && rows > 0) pm_report_short_raster(stream, rows_read + 1, rows_declared);
     rows_read += complete;
     return complete;
 }

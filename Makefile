@@ -30,14 +30,18 @@ demo: build
 	@sh examples/summary.sh examples/sample.pbm $(BUILD)/sample.wm
 	@sh examples/round_trip.sh $(BUILD) $(BUILD)/sample.wm
 
+# Stops a test target whose build found no GoogleTest, saying what to install.
+require_tests = @grep -q '^PBM2WM_TESTS:INTERNAL=ON$$' $(1)/CMakeCache.txt || \
+	  { echo "make $@: GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make $@ again" >&2; exit 1; }
+
 test: build
-	@grep -q '^PBM2WM_TESTS:INTERNAL=ON$$' $(BUILD)/CMakeCache.txt || \
-	  { echo "make test: GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again" >&2; exit 1; }
+	$(call require_tests,$(BUILD))
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
+	$(call require_tests,$(BUILD)/asan)
 	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target runs FUZZ_SECONDS from the committed seed corpus; any
@@ -73,6 +77,7 @@ test-windows:
 	cmake --build $(BUILD)/win64 -j $(JOBS)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
 	@# One run first: Wine's first start makes its prefix, which parallel tests must not race to do.
+	$(call require_tests,$(BUILD)/win64)
 	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version
 	$(WINE_ENV) ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
 
@@ -85,6 +90,7 @@ test-i386:
 	for program in pbm2wm wm2pbm; do \
 	  file -b $(BUILD)/i386/$$program | grep -q 'ELF 32-bit LSB executable, Intel 80386' || exit 1; \
 	done
+	$(call require_tests,$(BUILD)/i386)
 	ctest --test-dir $(BUILD)/i386 --output-on-failure -j $(JOBS)
 
 # A Debian package of the native build, and a zip of the 32-bit Windows

@@ -48,8 +48,9 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
         SCOPED_TRACE("width " + std::to_string(width));
         expect_round_trip(random_image(width, static_cast<int>(random() % 6), random));
     }
-    // Rows longer than 64 KiB (pixels, or packed bytes) are read in growing
-    // pieces; the first of these is the widest row read in a single batch.
+    // Rows longer than 64 KiB are read into a buffer that grows: plain rows
+    // from 65544 pixels on, raw rows (packed, 8 pixels a byte) at 600001;
+    // narrower raw rows come several to a read.
     for (auto size : {std::pair{1000, 3}, {4099, 2}, {24003, 2}, {3, 2000}, {65544, 1}, {262143, 3},
                       {300001, 2}, {600001, 2}}) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));

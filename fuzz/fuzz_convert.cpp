@@ -15,13 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* input = fuzz_open_input(data, size);
     FILE* output = fuzz_open_output();
     wm_set_output(output);
-    bool accepted = true;
-    try {
-        convert_pbm_to_wm(input);
-    } catch (const fuzz_rejected&) {
-        accepted = false;
-        fclose(input);  // a rejection always comes before the input is closed
-    }
+    bool accepted = fuzz_run_closing(input, [&] { convert_pbm_to_wm(input); });
     wm_set_output(nullptr);
     std::string bytes = fuzz_close_output(output);
 

@@ -16,6 +16,18 @@ size_t output_size = 0;
 
 void fuzz_reject_by_throwing() { pm_set_error_handler(throw_rejected); }
 
+bool fuzz_run_closing(FILE* input, const std::function<void()>& convert) {
+    long closed_before = pm_streams_closed();
+    bool accepted = true;
+    try {
+        convert();
+    } catch (const fuzz_rejected&) {
+        accepted = false;
+    }
+    if (pm_streams_closed() == closed_before) fclose(input);
+    return accepted;
+}
+
 // Memory streams where the C library has them, for the fuzzer's speed; on
 // Windows, where only the replays run, scratch files.
 FILE* fuzz_open_input(const uint8_t* data, size_t size) {

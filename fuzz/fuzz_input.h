@@ -7,11 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 struct fuzz_rejected {};
 
 void fuzz_reject_by_throwing();
+
+// Runs a conversion that closes input when it gets that far, and closes it
+// here otherwise (a rejection may come before the close or after it);
+// returns whether the input was accepted.
+bool fuzz_run_closing(FILE* input, const std::function<void()>& convert);
 FILE* fuzz_open_input(const uint8_t* data, size_t size);
 
 // A stream to write one run's output to, and, once closed, its bytes.

@@ -48,10 +48,14 @@ reference_image reference_decode_pbm(const uint8_t* data, size_t size, bool deco
     in.at = 2;
     if (!space(in.peek()) && in.peek() != '#') return image;
     if (!number(in, INT32_MAX - 7, image.width) || !number(in, INT32_MAX, image.height)) return image;
-    // The header ends with one whitespace character or a comment line.
+    // The header ends with one whitespace character or a whole comment line.
     if (!in.more()) return image;
-    if (in.peek() == '#') skip_comment(in);
-    else ++in.at;
+    if (in.peek() == '#') {
+        skip_comment(in);
+        if (in.at == size && data[size - 1] != '\n' && data[size - 1] != '\r') return image;
+    } else {
+        ++in.at;
+    }
     image.header_accepted = true;
     if (!decode_raster || image.width == 0 || image.height == 0) {
         image.whole_rows = image.width == 0 ? image.height : 0;

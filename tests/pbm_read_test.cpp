@@ -24,16 +24,13 @@ header read_header(FILE* stream) {
 // The message of the failure that reading the header and every row gives.
 std::string failure_reading(const std::string& bytes) {
     FILE* stream = stream_with(bytes);
-    std::string message = "(no failure)";
-    try {
+    std::string message = failure_of([&] {
         header image = read_header(stream);
         std::vector<unsigned char> row(static_cast<size_t>(image.width) + 1);
         for (int y = 0; y < image.height; ++y) pbm_readpbmrow(stream, row.data(), image.width, image.format);
-    } catch (const pm_failure& failure) {
-        message = failure.what();
-    }
+    });
     fclose(stream);
-    return message;
+    return message.empty() ? "(no failure)" : message;
 }
 
 TEST(PbmHeader, AcceptsPublishedSyntax) {
@@ -119,12 +116,8 @@ TEST(PbmRaster, PackedRowsComeAsTheyArriveThenTheShortInputIsReported) {
     pm_growing_row rows;
     EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 10, 5, got.format), 3);
     EXPECT_EQ(hex(std::string(rows.bytes, rows.bytes + 6)), "A5 FF 00 3F 81 C0");
-    try {
-        pbm_readpbmrows_packed(stream, &rows, 10, 2, got.format);
-        ADD_FAILURE() << "a cut row was returned";
-    } catch (const pm_failure& failure) {
-        EXPECT_STREQ(failure.what(), "input: image data ends early, in row 4 of 5");
-    }
+    EXPECT_EQ(failure_of([&] { pbm_readpbmrows_packed(stream, &rows, 10, 2, got.format); }),
+              "input: image data ends early, in row 4 of 5");
     fclose(stream);
 }
 
@@ -170,19 +163,10 @@ TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
 }
 
 TEST(PbmReader, MessagesNameTheFile) {
-    install_throwing_error_handler();
-    try {
-        pm_openr("no-such-dir/missing.pbm");
-        ADD_FAILURE() << "a missing file opened";
-    } catch (const pm_failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("no-such-dir/missing.pbm: ", 0), 0u) << failure.what();
-    }
-    try {
-        pm_openr(".");
-        ADD_FAILURE() << "a directory opened";
-    } catch (const pm_failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind(".: is a directory, not ", 0), 0u) << failure.what();
-    }
+    std::string missing = failure_of([] { pm_openr("no-such-dir/missing.pbm"); });
+    EXPECT_EQ(missing.rfind("no-such-dir/missing.pbm: ", 0), 0u) << missing;
+    std::string directory = failure_of([] { pm_openr("."); });
+    EXPECT_EQ(directory.rfind(".: is a directory, not ", 0), 0u) << directory;
 }
 
 TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
@@ -200,16 +184,13 @@ TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
 }
 
 TEST(PbmReader, AllocationFailureIsOutOfMemory) {
-    install_throwing_error_handler();
     for (int elements : {INT32_MAX, INT32_MAX / 2 + 1}) {
-        try {
+        std::string message = failure_of([&] {
             // Kept in a volatile, so the compiler cannot drop the pair.
             unsigned char* volatile row = pm_allocrow(elements, INT32_MAX);
             pm_freerow(row);
-            ADD_FAILURE() << "an allocation of " << elements << " x " << INT32_MAX << " bytes succeeded";
-        } catch (const pm_failure& failure) {
-            EXPECT_EQ(std::string(failure.what()).rfind("out of memory", 0), 0u) << failure.what();
-        }
+        });
+        EXPECT_EQ(message.rfind("out of memory", 0), 0u) << elements << " x " << INT32_MAX << ": " << message;
     }
 }
 
@@ -233,30 +214,26 @@ TEST(PbmReader, PackedRowSizesHoldUpToTheWidthLimit) {
 // size_t, and a row near the width limit is more than it can hold.
 TEST(PbmReader, ThirtyTwoBitSizesNeverWrap) {
     if (sizeof(size_t) > 4) GTEST_SKIP() << "a 64-bit size_t holds every product here";
-    install_throwing_error_handler();
     for (auto size : {std::pair{0x55555556, 3}, {INT32_MAX, 2}, {0x40000001, 4}}) {
-        try {
+        std::string message = failure_of([&] {
             unsigned char* volatile row = pm_allocrow(size.first, size.second);
             pm_freerow(row);
-            ADD_FAILURE() << size.first << " x " << size.second << " bytes were allocated";
-        } catch (const pm_failure& failure) {
-            EXPECT_EQ(std::string(failure.what()).rfind("out of memory", 0), 0u) << failure.what();
-        }
+        });
+        EXPECT_EQ(message.rfind("out of memory", 0), 0u) << size.first << " x " << size.second << ": " << message;
     }
     // Growing a row towards more than the address space: every step leaves
     // room inside the buffer, until the step that cannot be had.
     pm_growing_row row;
     const size_t size = SIZE_MAX - 7;
-    try {
+    std::string message = failure_of([&] {
         for (size_t filled = 0; filled < size; filled = row.capacity) {
             size_t room = pm_growrow(&row, filled, size);
             ASSERT_GT(room, 0u);
             ASSERT_LE(filled + room, row.capacity);
         }
-        ADD_FAILURE() << "a row of " << size << " bytes was allocated";
-    } catch (const pm_failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("out of memory (a row of ", 0), 0u) << failure.what();
-    }
+    });
+    // The message names the row, not the step of growth that failed.
+    EXPECT_EQ(message, "out of memory (a row of " + std::to_string(size) + " bytes)");
 }
 
 }  // namespace

@@ -213,18 +213,27 @@ std::string read_all(FILE* stream) {
 
 void install_throwing_error_handler() { pm_set_error_handler(throw_failure); }
 
-conversion convert_reporting(const std::string& pbm) {
+std::string failure_of(const std::function<void()>& call) {
     install_throwing_error_handler();
+    try {
+        call();
+    } catch (const pm_failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+std::string run_closing(FILE* input, const std::function<void()>& convert) {
+    long closed_before = pm_streams_closed();
+    std::string failure = failure_of(convert);
+    if (pm_streams_closed() == closed_before) fclose(input);
+    return failure;
+}
+
+conversion convert_reporting(const std::string& pbm) {
     FILE* input = stream_with(pbm);
     conversion result;
-    result.bytes = written_by_writer([&] {
-        try {
-            convert_pbm_to_wm(input);
-        } catch (const pm_failure& failure) {
-            result.failure = failure.what();
-            fclose(input);  // a failure always comes before the input is closed
-        }
-    });
+    result.bytes = written_by_writer([&] { result.failure = run_closing(input, [&] { convert_pbm_to_wm(input); }); });
     return result;
 }
 

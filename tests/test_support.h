@@ -59,6 +59,15 @@ struct pm_failure : std::runtime_error {
 };
 void install_throwing_error_handler();
 
+// The message of the failure that call reports through pm_error, or "" when
+// it reports none.
+std::string failure_of(const std::function<void()>& call);
+
+// Runs a conversion that closes input when it gets that far (a failure may
+// come before the close or after it, in the close or the final flush), and
+// closes input itself otherwise; returns the failure's message, or "".
+std::string run_closing(FILE* input, const std::function<void()>& convert);
+
 // The whole conversion in this process: the bytes written, and the message
 // of the failure that ended it, if any.
 struct conversion {

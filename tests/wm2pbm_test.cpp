@@ -12,16 +12,10 @@ namespace {
 // What wm2pbm writes for these bitmap bytes, and the message of the
 // failure that ended it, if any.
 conversion convert_back_reporting(const std::string& bitmap, bool plain) {
-    install_throwing_error_handler();
     FILE* input = stream_with(bitmap);
     FILE* output = stream_with("");
     conversion result;
-    try {
-        convert_wm_to_pbm(input, output, plain);
-    } catch (const pm_failure& failure) {
-        result.failure = failure.what();
-        fclose(input);  // a failure always comes before the input is closed
-    }
+    result.failure = run_closing(input, [&] { convert_wm_to_pbm(input, output, plain); });
     result.bytes = read_all(output);
     fclose(output);
     return result;

@@ -114,35 +114,57 @@ TEST(BitmapWriter, RowsOfPixelsAndPackedRowsGiveTheBytesOfTheirPixelsAndFill) {
 }
 
 TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
-    install_throwing_error_handler();
     FILE* read_only = read_only_stream();
     wm_set_output(read_only);
-    EXPECT_THROW(
-        {
-            try {
-                wm_write_header(1, 1);
-            } catch (const pm_failure& failure) {
-                EXPECT_EQ(std::string(failure.what()).rfind("write error", 0), 0u) << failure.what();
-                throw;
-            }
-        },
-        pm_failure);
+    std::string message = failure_of([] { wm_write_header(1, 1); });
+    EXPECT_EQ(message.rfind("write error", 0), 0u) << message;
     wm_set_output(nullptr);
     fclose(read_only);
 }
 
-TEST(BitmapWriter, FailedRasterWriteIsAWriteErrorAtTheFlush) {
-    install_throwing_error_handler();
-    // The raster goes to a stream that fails every write; the writer does not
-    // look at each byte's result, so the flush must catch it.
+TEST(BitmapWriter, FailedRasterWriteStopsTheRunAtOnce) {
+    // 100000 raster bytes into a stream that fails every write: the run must
+    // end when stdio first passes them on, not after the last pixel.
+    const int width = 800000;
+    std::vector<unsigned char> row(width / 8, 0x55);
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed rows" : "pixel by pixel");
+        FILE* read_only = read_only_stream();
+        bool finished = false;
+        std::string message;
+        written_by_writer([&] {
+            wm_write_header(1, width);
+            wm_set_output(read_only);
+            message = failure_of([&] {
+                if (packed) {
+                    wm_add_rows_packed(row.data(), width, 1);
+                } else {
+                    for (int x = 0; x < width; ++x) wm_add_pixel(static_cast<uint8_t>(x & 1));
+                }
+                finished = true;
+            });
+        });
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(message.rfind("write error", 0), 0u) << message;
+        fclose(read_only);
+    }
+}
+
+TEST(BitmapWriter, FailedWriteOfASmallRasterIsStillAWriteError) {
+    // Two bytes may wait in stdio's buffer until the final flush; a failure
+    // there is a write error all the same.
     FILE* read_only = read_only_stream();
+    std::string message;
     written_by_writer([&] {
         wm_write_header(1, 16);
         wm_set_output(read_only);
-        for (int i = 0; i < 16; ++i) wm_add_pixel(0);
-        wm_finish_raster();
-        EXPECT_THROW(wm_flush_output(), pm_failure);
+        message = failure_of([] {
+            for (int i = 0; i < 16; ++i) wm_add_pixel(0);
+            wm_finish_raster();
+            wm_flush_output();
+        });
     });
+    EXPECT_EQ(message.rfind("write error", 0), 0u) << message;
     fclose(read_only);
 }
 

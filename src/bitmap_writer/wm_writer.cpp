@@ -26,9 +26,10 @@ void reset(uint8_t& pending, int32_t& held, int32_t& shift) {
 void reset_state() { reset(pending_byte, bits_held, next_shift); }
 
 // Writes the byte being filled and starts the next, on the writer's state
-// or on a copy of it.
+// or on a copy of it. putc fails only when it flushes its buffer, so this
+// costs a compare per byte and stops a run at its first failed write.
 inline void emit_byte(uint8_t& pending, int32_t& held, int32_t& shift, FILE* stream) {
-    pm_putc_fast(pending, stream);
+    if (pm_putc_fast(pending, stream) == EOF) pm_write_error();
     reset(pending, held, shift);
 }
 
@@ -57,7 +58,7 @@ void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, 
         for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
             buffer[row_end - start] |= fill_mask;
         }
-        pm_fwrite_fast(buffer, 1, length, output());
+        if (pm_fwrite_fast(buffer, 1, length, output()) != length) pm_write_error();
     }
 }
 

@@ -51,11 +51,13 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
              pm_stream_name(stream), shown, c, row);
 }
 
-void skip_comment(FILE* stream) {
+// Returns the line end that closes the comment, or EOF.
+int skip_comment(FILE* stream) {
     int c;
     do {
         c = getc(stream);
     } while (c != '\n' && c != '\r' && c != EOF);
+    return c;
 }
 
 // The first character that is neither whitespace nor part of a comment, or EOF.
@@ -86,6 +88,10 @@ int read_format(FILE* stream) {
             case '7': pm_error("%s: is a PAM image; a PBM bitmap is needed", name);
             default: break;
         }
+    }
+    // The bitmap this project writes, given back by mistake.
+    if (first == 0xF1 && second == 0x00) {
+        pm_error("%s: is a CMU window manager bitmap, not a PBM image; wm2pbm converts it to PBM", name);
     }
     pm_error("%s: not a PBM image (it starts with neither P1 nor P4)", name);
 }
@@ -217,8 +223,8 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // A raw raster starts right after it; a plain one after any further
     // whitespace and comments.
     int end = getc(stream);
+    if (end == '#') end = skip_comment(stream);
     if (end == EOF) pm_report_missing(stream, "image header is truncated");
-    if (end == '#') skip_comment(stream);
     if (*format == plain_format) {
         int first = skip_space_and_comments(stream);
         if (first != EOF) ungetc(first, stream);

@@ -72,6 +72,7 @@ void prepare_standard_streams() {
     printf("usage: %s %s\n%s"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and exit\n"
+           "               (long options may take one dash too: -help, -version)\n"
            "  --           end of options (for a file whose name starts with \"-\")\n"
            "\n"
            "Exit status: 0 after a complete conversion, 1 on any error.\n",
@@ -82,6 +83,25 @@ void prepare_standard_streams() {
 [[noreturn]] void print_version() {
     printf("%s %s\n", program_name, described.version);
     exit_after_answer();
+}
+
+// A long option, written with two dashes or one: "--help" or "-help" for
+// "help".
+bool is_long_option(const char* word, const char* name) {
+    if (word[0] != '-') return false;
+    const char* rest = word[1] == '-' ? word + 2 : word + 1;
+    return strcmp(rest, name) == 0;
+}
+
+// Marks the program's option that word names; false when it names none.
+bool take_program_option(const char* word) {
+    for (const pm_option* option = described.options; option != nullptr && option->name != nullptr; ++option) {
+        if (is_long_option(word, option->name)) {
+            *option->seen = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -133,11 +153,11 @@ void pbm_init(int* argc, char** argv) {
             argv[kept++] = argv[i];
         } else if (strcmp(word, "--") == 0) {
             options_ended = true;
-        } else if (strcmp(word, "-h") == 0 || strcmp(word, "--help") == 0) {
+        } else if (strcmp(word, "-h") == 0 || is_long_option(word, "help")) {
             print_help();
-        } else if (strcmp(word, "--version") == 0) {
+        } else if (is_long_option(word, "version")) {
             print_version();
-        } else if (described.take_option == nullptr || !described.take_option(word)) {
+        } else if (!take_program_option(word)) {
             pm_error("unknown option '%s'; usage: %s %s", word, program_name, described.arguments);
         }
     }

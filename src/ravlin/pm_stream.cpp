@@ -18,6 +18,7 @@ namespace {
 FILE* opened_stream = nullptr;
 char opened_name[1024];
 char input_buffer[1 << 16];
+long streams_closed = 0;
 
 void remember_stream_name(FILE* stream, const char* name) {
     opened_stream = stream;
@@ -80,12 +81,16 @@ FILE* pm_openr(const char* name) {
 }
 
 void pm_close(FILE* stream) {
+    // The name outlives the stream: opened_name is kept until the next open.
     const char* name = pm_stream_name(stream);
-    bool failed = ferror(stream) != 0;
+    int reason = ferror(stream) ? (errno != 0 ? errno : EIO) : 0;
     if (stream == opened_stream) opened_stream = nullptr;
-    if (stream != stdin && fclose(stream) != 0) failed = true;
-    if (failed) pm_error("%s: read error", name);
+    ++streams_closed;
+    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
+    if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
 }
+
+long pm_streams_closed() { return streams_closed; }
 
 unsigned char* pm_allocrow(int count, int element_size) {
     if (count < 0 || element_size <= 0) pm_error("invalid row size %d x %d", count, element_size);
@@ -105,13 +110,11 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
     if (filled == row->capacity && row->capacity < size) {
         size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity : row->capacity * 2;
         if (grown > size) grown = size;
-        if (row->bytes == nullptr) {
-            row->bytes = pm_allocrow(static_cast<int>(grown), 1);
-        } else {
-            void* larger = realloc(row->bytes, grown);
-            if (larger == nullptr) pm_error("out of memory (a row of %lu bytes)", static_cast<unsigned long>(grown));
-            row->bytes = static_cast<unsigned char*>(larger);
-        }
+        // The message names the row the buffer is for, not the step of its
+        // growth that failed, which depends on the memory left.
+        void* larger = realloc(row->bytes, grown);
+        if (larger == nullptr) pm_error("out of memory (a row of %llu bytes)", static_cast<unsigned long long>(size));
+        row->bytes = static_cast<unsigned char*>(larger);
         row->capacity = grown;
     }
     return (size < row->capacity ? size : row->capacity) - filled;
@@ -144,6 +147,8 @@ pm_packed_row pm_packed_row_of(int width) {
 }
 
 void pm_write_error() {
+    // Output that cannot be written cannot be finished either.
+    pm_set_failure_action(nullptr);
     if (errno != 0) pm_error("write error: %s", strerror(errno));
     pm_error("write error");
 }

@@ -21,25 +21,32 @@
 
 // ---- set-up and reports (pm_report.cpp) ----
 
+// An option a program takes, a flag without a value: its name without
+// dashes ("plain" stands for --plain and -plain), and where pbm_init marks
+// it seen.
+struct pm_option {
+    const char* name;
+    bool* seen;
+};
+
 // What a program tells the library about itself, before pbm_init.
 struct pm_program {
     const char* arguments;    // the operands, as the usage line shows them: "[pbmfile]"
     const char* description;  // --help's lines between the usage and the common options
     const char* version;      // --version prints the program name and this
     const char* input;        // what the program reads, for messages: "a PBM image"
-    // An option the program takes itself: returns whether word is one (and
-    // remembers it). Null when the program has no options of its own.
-    bool (*take_option)(const char* word);
+    const pm_option* options; // the program's own options, ended by {nullptr, nullptr}; may be null
 };
 void pm_set_program(const pm_program& program);
 const char* pm_program_input();
 
-// Takes the library's own options out of the argument vector: -h/--help and
-// --version answer and end the run, "--" ends the options, a word the
-// program's take_option accepts is taken, any other word that starts with
-// "-" (but "-" itself) is a usage error. Afterwards *argc and argv hold the
-// program name and the operands. Also puts the standard streams into binary
-// mode and gives them large buffers.
+// Takes the options out of the argument vector: -h, --help and --version
+// answer and end the run, "--" ends the options, a program's option is
+// marked seen, any other word that starts with "-" (but "-" itself) is a
+// usage error. A long option may be written with one dash or two (-help,
+// --help), as users of Unix image tools type them. Afterwards *argc and
+// argv hold the program name and the operands. Also puts the standard
+// streams into binary mode and gives them large buffers.
 void pbm_init(int* argc, char** argv);
 
 // "usage: NAME ARGUMENTS" on standard error, then exit status 1.
@@ -63,8 +70,13 @@ void pm_set_failure_action(void (*action)());
 // Opens a file for binary reading; "-" is standard input.
 FILE* pm_openr(const char* name);
 
-// Closes an input stream, reporting a read error that is still pending.
+// Closes an input stream (standard input stays open), then reports a read
+// error that was pending or that the close met, with the system's reason.
 void pm_close(FILE* stream);
+
+// How many times pm_close has been called: a harness that catches a failure
+// learns from it whether the conversion got as far as closing its input.
+long pm_streams_closed();
 
 // The stream ended, or failed, where more was needed: "NAME: read error:
 // REASON" when it failed, otherwise "NAME: WHAT".
@@ -84,8 +96,8 @@ void pm_freerow(unsigned char* row);
 
 // A row buffer that grows as its row's data arrives, so that a huge width
 // declared in a small input costs memory only for what the input holds.
-// Its first part comes from pm_allocrow; it is released when it goes out of
-// scope, also when a test's handler turns pm_error into an exception.
+// Released (as pm_freerow releases) when it goes out of scope, also when a
+// test's handler turns pm_error into an exception.
 struct pm_growing_row {
     unsigned char* bytes = nullptr;
     size_t capacity = 0;

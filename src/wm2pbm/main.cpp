@@ -4,17 +4,11 @@
 #include "ravlin.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 bool plain = false;
-
-bool take_option(const char* word) {
-    if (strcmp(word, "--plain") != 0) return false;
-    plain = true;
-    return true;
-}
+const pm_option options[] = {{"plain", &plain}, {nullptr, nullptr}};
 
 const pm_program wm2pbm = {
     "[--plain] [wmfile]",
@@ -22,10 +16,11 @@ const pm_program wm2pbm = {
     "Reads wmfile, or standard input when it is absent or \"-\", and writes the\n"
     "image to standard output as raw PBM (P4), or as plain PBM (P1) with --plain.\n"
     "\n"
-    "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n",
+    "  --plain      write plain PBM: digits 0 and 1, in lines of at most 70\n"
+    "               (also -plain)\n",
     PBM2WM_VERSION,
     "a CMU window manager bitmap",
-    take_option,
+    options,
 };
 
 }  // namespace

@@ -20,6 +20,15 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
     if (value > limit) pm_error("%s: %s is too large for a PBM image (at most %d)", name, what, limit);
 }
 
+// PBM, given by mistake: "P1" or "P4", then whitespace or a comment.
+bool starts_like_pbm(uint32_t first_four) {
+    auto byte = [first_four](int index) { return static_cast<int>(first_four >> (24 - 8 * index) & 0xFF); };
+    int after = byte(2);
+    bool separated = after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '\v' ||
+                     after == '\f' || after == '#';
+    return byte(0) == 'P' && (byte(1) == '1' || byte(1) == '4') && separated;
+}
+
 }  // namespace
 
 void wm_readwminit(FILE* stream, int* width, int* height) {
@@ -33,6 +42,9 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
         pm_error("%s: a CMU window manager bitmap with its bytes swapped (BB 40 00 F1), "
                  "as a little-endian writer leaves it; the format is big-endian",
                  name);
+    }
+    if (starts_like_pbm(magic)) {
+        pm_error("%s: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one", name);
     }
     if (magic != wm_magic) pm_error("%s: not a CMU window manager bitmap (it does not start with F1 00 40 BB)", name);
     int32_t declared_width = read_field(stream);

@@ -27,17 +27,33 @@ hex_repeat() { repeat "$1" "$2" | hex_of; }           # byte, count
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 
+# Every run is bounded: a program that keeps reading after its output has
+# failed fails its case instead of hanging the table.
+run_timeout=${CLI_RUN_TIMEOUT:-120}
+
 run() {  # stdin_spec out_spec arguments...
     local stdin_spec=$1 out_spec=$2
     shift 2
-    local command=("${runner[@]}" "$program" "$@")
-    case "$stdin_spec:$out_spec" in
-        none:capture)   "${command[@]}" < /dev/null > out.bin 2> err.txt ;;
-        none:full)      "${command[@]}" < /dev/null > /dev/full 2> err.txt ;;
-        none:closed)    "${command[@]}" < /dev/null >&- 2> err.txt ;;
-        closed:capture) "${command[@]}" <&- > out.bin 2> err.txt ;;
-        *:capture)      "${command[@]}" < "$stdin_spec" > out.bin 2> err.txt ;;
-        *) echo "bad case: $stdin_spec $out_spec"; return 99 ;;
+    local command=(timeout "$run_timeout" "${runner[@]}" "$program" "$@")
+    case "$stdin_spec" in
+        none)      run_to "$out_spec" "${command[@]}" < /dev/null ;;
+        closed)    run_to "$out_spec" "${command[@]}" <&- ;;
+        endless:*) "${stdin_spec#endless:}" | run_to "$out_spec" "${command[@]}"; return "${PIPESTATUS[1]}" ;;
+        *)         run_to "$out_spec" "${command[@]}" < "$stdin_spec" ;;
+    esac
+}
+
+run_to() {  # out_spec command...
+    local out_spec=$1
+    shift
+    case "$out_spec" in
+        capture) "$@" > out.bin 2> err.txt ;;
+        full)    "$@" > /dev/full 2> err.txt ;;
+        closed)  "$@" >&- 2> err.txt ;;
+        # A pipe whose reader is gone, with SIGPIPE ignored: every write
+        # fails (EPIPE), and the program must stop at the first.
+        pipe)    (trap '' PIPE; exec "$@") 2> err.txt | true; return "${PIPESTATUS[0]}" ;;
+        *) echo "bad case: $out_spec"; return 99 ;;
     esac
 }
 
@@ -45,16 +61,18 @@ run() {  # stdin_spec out_spec arguments...
 # gives for it; by default the column is the hex itself.
 expected_hex() { printf '%s' "$1"; }
 
-# One case a line, columns parted by "|": name | arguments ("-" for none) |
-# stdin (a file, none, closed) | stdout goes to (capture, full, closed) |
-# status | stdout (hex:DIGITS or hex:NAME, re:REGEX, empty) |
-# stderr (a regex, or empty) | the number of stderr lines.
+# One case a line, columns parted by "|": name | arguments ("(none)" for
+# none; "-" is passed as it is) | stdin (a file, none, closed, or
+# endless:FUNCTION, a function of the cases file that writes forever) |
+# stdout goes to (capture, full, closed, pipe: a pipe that is closed) |
+# status | stdout (hex:DIGITS or hex:NAME, re:REGEX, empty) | stderr (a
+# regex, or empty) | the number of stderr lines.
 run_table() {
     while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect stderr_expect stderr_lines; do
         name=$(trim "$name"); arguments=$(trim "$arguments"); stdin_spec=$(trim "$stdin_spec")
         out_spec=$(trim "$out_spec"); status=$(trim "$status"); stdout_expect=$(trim "$stdout_expect")
         stderr_expect=$(trim "$stderr_expect"); stderr_lines=$(trim "$stderr_lines")
-        [ "$arguments" = "-" ] && arguments=""
+        [ "$arguments" = "(none)" ] && arguments=""
         : > out.bin
         # shellcheck disable=SC2086 # the arguments are words without spaces
         run "$stdin_spec" "$out_spec" $arguments

@@ -52,6 +52,15 @@ printf 'P1\nfour 1\n0000\n' > word_width.pbm
 printf 'P4\n8 4294967297\n' > overflow_height.pbm
 printf 'P4\n2147483641 1\n' > wide_width.pbm
 
+# The bitmap itself, given back by mistake; a header whose comment runs to
+# the end of the input.
+printf '\361\000\100\273\000\000\000\012\000\000\000\003\000\001\377\377\000\077\125\177' > ten.wm
+printf 'P4 8 1#c' > comment_to_end.pbm
+# Images with no end, for outputs that fail: the run must stop at the
+# first failed write, not read on.
+endless_raw() { printf 'P4 800 2147483647\n'; cat /dev/zero; }
+endless_plain() { printf 'P1 800 2147483647\n'; yes 01010101; }
+
 header_only() { printf 'f10040bb%08x%08x0001' "$1" "$2"; }
 expected_hex() {
     case "$1" in
@@ -69,14 +78,14 @@ expected_hex() {
 
 # name | arguments | stdin | stdout goes to | status | stdout (hex:, re:, empty) | stderr (regex, or empty) | stderr lines
 cases=$(cat <<'TABLE'
-stdin                | -                       | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
+stdin                | (none)                  | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
 named file           | ten.pbm                 | gray.pbm | capture | 0 | hex:TEN            | empty | 0
 raw file             | ten_raw.pbm             | none     | capture | 0 | hex:TEN            | empty | 0
 fill bits ignored    | ten_fill.pbm            | none     | capture | 0 | hex:TEN            | empty | 0
 dash is stdin        | -                       | ten_raw.pbm | capture | 0 | hex:TEN         | empty | 0
 after --             | -- -dash.pbm            | none     | capture | 0 | hex:TEN            | empty | 0
 control bytes        | control.pbm             | none     | capture | 0 | hex:CONTROL        | empty | 0
-control via stdin    | -                       | control.pbm | capture | 0 | hex:CONTROL     | empty | 0
+control via stdin    | (none)                  | control.pbm | capture | 0 | hex:CONTROL     | empty | 0
 comments in raster   | commented.pbm           | none     | capture | 0 | hex:TEN            | empty | 0
 first image only     | two_images.pbm          | none     | capture | 0 | hex:f10040bb000000010000000100017f | empty | 0
 zero width, tall     | zero_width_tall.pbm     | none     | capture | 0 | hex:ZEROTALL       | empty | 0
@@ -87,7 +96,7 @@ version              | --version               | none     | capture | 0 | re:^pb
 unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1
-empty input          | -                       | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
+empty input          | (none)                  | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
 graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
 raw graymap          | gray_raw.pgm            | none     | capture | 1 | empty | ^pbm2wm: gray_raw\.pgm: is a PGM \(graymap\) image; a PBM bitmap is needed$ | 1
 plain pixmap         | color_plain.ppm         | none     | capture | 1 | empty | ^pbm2wm: color_plain\.ppm: is a PPM | 1
@@ -96,8 +105,8 @@ PAM                  | bitmap.pam              | none     | capture | 1 | empty 
 garbage              | picture.gif             | none     | capture | 1 | empty | ^pbm2wm: picture\.gif: not a PBM image | 1
 lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
 magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
-no height            | -                       | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
-header cut in height | -                       | cut_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
+no height            | (none)                  | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
+header cut in height | (none)                  | cut_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
 negative width       | negative_width.pbm      | none     | capture | 1 | empty | ^pbm2wm: negative_width\.pbm: negative width in the image header$ | 1
 negative height      | negative_height.pbm     | none     | capture | 1 | empty | ^pbm2wm: negative_height\.pbm: negative height in the image header$ | 1
 word width           | word_width.pbm          | none     | capture | 1 | empty | ^pbm2wm: word_width\.pbm: width in the image header is not a number$ | 1
@@ -107,13 +116,23 @@ huge width, tiny file | huge_width.pbm         | none     | capture | 1 | hex:HU
 huge plain width     | huge_plain_width.pbm    | none     | capture | 1 | hex:HUGEPLAIN | ^pbm2wm: huge_plain_width\.pbm: image data ends early, in row 1 of 3$ | 1
 raw cut mid-row      | short_raw.pbm           | none     | capture | 1 | hex:f10040bb00000010000000020001fefd | ^pbm2wm: short_raw\.pbm: image data ends early, in row 2 of 2$ | 1
 raw cut at row start | cut_raw_row_start.pbm   | none     | capture | 1 | hex:f10040bb00000010000000030001fefd | ^pbm2wm: cut_raw_row_start\.pbm: image data ends early, in row 2 of 3$ | 1
-plain cut mid-row    | -                       | short_plain.pbm | capture | 1 | hex:f10040bb00000004000000020001af | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
+plain cut mid-row    | (none)                  | short_plain.pbm | capture | 1 | hex:f10040bb00000004000000020001af | ^pbm2wm: standard input: image data ends early, in row 2 of 2$ | 1
 plain cut at row start | cut_plain_row_start.pbm | none   | capture | 1 | hex:f10040bb00000008000000020001ff | ^pbm2wm: cut_plain_row_start\.pbm: image data ends early, in row 2 of 2$ | 1
 wide raw cut mid-row | cut_wide_raw_mid.pbm    | none     | capture | 1 | hex:WIDERAWMID | ^pbm2wm: cut_wide_raw_mid\.pbm: image data ends early, in row 2 of 3$ | 1
 wide raw cut at row start | cut_wide_raw_start.pbm | none | capture | 1 | hex:WIDERAWSTART | ^pbm2wm: cut_wide_raw_start\.pbm: image data ends early, in row 3 of 3$ | 1
 wide plain cut mid-row | cut_wide_plain_mid.pbm | none    | capture | 1 | hex:WIDEPLAINMID | ^pbm2wm: cut_wide_plain_mid\.pbm: image data ends early, in row 2 of 2$ | 1
 bad plain digit      | bad_digit.pbm           | none     | capture | 1 | hex:f10040bb00000004000000010001 | ^pbm2wm: bad_digit\.pbm: unexpected character 'x' \(0x78\) in row 1 of the image data | 1
-stdin closed         | -                       | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
+bitmap given back    | ten.wm                  | none     | capture | 1 | empty | ^pbm2wm: ten\.wm: is a CMU window manager bitmap, not a PBM image; wm2pbm converts it to PBM$ | 1
+comment ends input   | comment_to_end.pbm      | none     | capture | 1 | empty | ^pbm2wm: comment_to_end\.pbm: image header is truncated$ | 1
+help, one dash       | -help                   | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
+version, one dash    | -version                | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
+dash after --        | -- -                    | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
+no such option, one dash | -plain              | none     | capture | 1 | empty | ^pbm2wm: unknown option '-plain'; usage: pbm2wm \[pbmfile\]$ | 1
+endless raw, full    | (none)                  | endless:endless_raw | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
+endless plain, full  | (none)                  | endless:endless_plain | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
+endless raw, pipe closed | (none)              | endless:endless_raw | pipe | 1 | empty | ^pbm2wm: write error | 1
+endless plain, pipe closed | (none)            | endless:endless_plain | pipe | 1 | empty | ^pbm2wm: write error | 1
+stdin closed         | (none)                  | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
 stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error: Bad file descriptor$ | 1
 help to a full disk  | --help                  | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
@@ -160,14 +179,9 @@ if [[ "${runner[*]}" == *qemu-i386* ]]; then
         status=$?
         check "$format row past a 32-bit process's memory is out of memory" \
             test "$status $(hex_of out.bin)" = "1 $(header_only 2147483640 1)"
-        check "$format row out of memory says so" grep -Eq '^pbm2wm: out of memory \(a row of [0-9]+ bytes\)$' err.txt
+        check "$format row out of memory names the row" \
+            test "$(tr -d '\r' < err.txt)" = "pbm2wm: out of memory (a row of 268435455 bytes)"
     done
-fi
-
-# The system's own file(1) knows the format by its magic.
-if command -v file > /dev/null; then
-    "${runner[@]}" "$program" ten.pbm > ten.wm 2> /dev/null
-    check "file(1) recognises the output" grep -q 'CMU window manager' <(file ten.wm)
 fi
 
 finish

@@ -41,6 +41,11 @@ from_hex "$(wm_header 16 3)fefd" > cut_row_start.wm
 { from_hex "$(wm_header 600000 3)"; repeat '\377' 75000; repeat '\0' 30000; } > cut_wide.wm
 from_hex "$(wm_header 2000000000 1)01" > huge_width.wm
 
+printf 'GIF89a\001\000\001\000' > picture.gif
+# Images with no end, for outputs that fail: the run must stop at the
+# first failed write, not read on.
+endless_bitmap() { from_hex "$(wm_header 800 2147483647)"; cat /dev/zero; }
+
 expected_hex() {
     case "$1" in
         TENRAW) printf '%s' "$ten_raw" ;;
@@ -58,7 +63,7 @@ expected_hex() {
 
 cases=$(cat <<'TABLE'
 named file           | ten.wm                  | image.pbm | capture | 0 | hex:TENRAW        | empty | 0
-stdin                | -                       | ten.wm   | capture | 0 | hex:TENRAW         | empty | 0
+stdin                | (none)                  | ten.wm   | capture | 0 | hex:TENRAW         | empty | 0
 dash is stdin        | -                       | ten.wm   | capture | 0 | hex:TENRAW         | empty | 0
 plain                | --plain ten.wm          | none     | capture | 0 | hex:TENPLAIN       | empty | 0
 plain after the file | ten.wm --plain          | none     | capture | 0 | hex:TENPLAIN       | empty | 0
@@ -66,7 +71,7 @@ after --             | -- -dash.wm             | none     | capture | 0 | hex:TE
 fill bits ignored    | ten_fill_black.wm       | none     | capture | 0 | hex:TENRAW         | empty | 0
 trailing bytes ignored | ten_trailing.wm       | none     | capture | 0 | hex:TENRAW         | empty | 0
 control bytes        | control.wm              | none     | capture | 0 | hex:CONTROL        | empty | 0
-control via stdin    | -                       | control.wm | capture | 0 | hex:CONTROL      | empty | 0
+control via stdin    | (none)                  | control.wm | capture | 0 | hex:CONTROL      | empty | 0
 zero width, tall     | zero_width_tall.wm      | none     | capture | 0 | hex:ZEROTALL       | empty | 0
 two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
 help                 | --help                  | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
@@ -74,20 +79,29 @@ version              | --version               | none     | capture | 0 | re:^wm
 unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
 missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
-empty input          | -                       | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
+empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
 short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
-not a bitmap         | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+not a bitmap         | picture.gif             | none     | capture | 1 | empty | ^wm2pbm: picture\.gif: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+PBM given by mistake | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
+plain, one dash      | -plain ten.wm           | none     | capture | 0 | hex:TENPLAIN       | empty | 0
+help, one dash       | -help                   | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
+version, one dash    | -version                | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
+dash after --        | --plain -- -            | ten.wm   | capture | 0 | hex:TENPLAIN       | empty | 0
+endless, full        | (none)                  | endless:endless_bitmap | full | 1 | empty | ^wm2pbm: write error: No space left on device$ | 1
+endless plain, full  | --plain                 | endless:endless_bitmap | full | 1 | empty | ^wm2pbm: write error: No space left on device$ | 1
+endless, pipe closed | (none)                  | endless:endless_bitmap | pipe | 1 | empty | ^wm2pbm: write error | 1
+endless plain, pipe closed | --plain           | endless:endless_bitmap | pipe | 1 | empty | ^wm2pbm: write error | 1
 byte-swapped         | swapped.wm              | none     | capture | 1 | empty | ^wm2pbm: swapped\.wm: a CMU window manager bitmap with its bytes swapped | 1
 depth 8              | depth8.wm               | none     | capture | 1 | empty | ^wm2pbm: depth8\.wm: bitmap depth is 8; only depth 1 | 1
 negative width       | negative_width.wm       | none     | capture | 1 | empty | ^wm2pbm: negative_width\.wm: negative width in the bitmap header$ | 1
 negative height      | negative_height.wm      | none     | capture | 1 | empty | ^wm2pbm: negative_height\.wm: negative height in the bitmap header$ | 1
 width past PBM's limit | wide_width.wm         | none     | capture | 1 | empty | ^wm2pbm: wide_width\.wm: width is too large for a PBM image \(at most 2147483640\)$ | 1
 cut mid-row          | cut_mid.wm              | none     | capture | 1 | hex:CUTMID | ^wm2pbm: cut_mid\.wm: image data ends early, in row 2 of 2$ | 1
-cut at row start     | -                       | cut_row_start.wm | capture | 1 | hex:CUTSTART | ^wm2pbm: standard input: image data ends early, in row 2 of 3$ | 1
+cut at row start     | (none)                  | cut_row_start.wm | capture | 1 | hex:CUTSTART | ^wm2pbm: standard input: image data ends early, in row 2 of 3$ | 1
 plain, cut           | --plain cut_mid.wm      | none     | capture | 1 | hex:CUTPLAIN | ^wm2pbm: cut_mid\.wm: image data ends early, in row 2 of 2$ | 1
 wide, cut            | cut_wide.wm             | none     | capture | 1 | hex:CUTWIDE | ^wm2pbm: cut_wide\.wm: image data ends early, in row 2 of 3$ | 1
 huge width, tiny file | huge_width.wm          | none     | capture | 1 | hex:HUGE | ^wm2pbm: huge_width\.wm: image data ends early, in row 1 of 1$ | 1
-stdin closed         | -                       | closed   | capture | 1 | empty | ^wm2pbm: standard input: | 1
+stdin closed         | (none)                  | closed   | capture | 1 | empty | ^wm2pbm: standard input: | 1
 stdout full          | ten.wm                  | none     | full    | 1 | empty | ^wm2pbm: write error: No space left on device$ | 1
 stdout closed        | ten.wm                  | none     | closed  | 1 | empty | ^wm2pbm: write error: Bad file descriptor$ | 1
 TABLE
@@ -102,7 +116,8 @@ if [[ "${runner[*]}" == *qemu-i386* ]]; then
         QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
     check "a row past a 32-bit process's memory is out of memory" \
         test "$? $(hex_of out.bin)" = "1 $(pbm_header P4 2147483640 1)"
-    check "a row out of memory says so" grep -Eq '^wm2pbm: out of memory \(a row of [0-9]+ bytes\)$' err.txt
+    check "a row out of memory names the row" \
+        test "$(tr -d '\r' < err.txt)" = "wm2pbm: out of memory (a row of 268435455 bytes)"
 fi
 
 # Windows: the runtime expands wildcards before the arguments are counted.

@@ -1,7 +1,17 @@
-# Thin wrapper over CMake: the targets a user calls.
+# Thin wrapper over CMake: the targets a user calls. "make" builds the two
+# programs alone; each target that tests, fuzzes or measures builds what it
+# runs.
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# ON makes compiler warnings errors (CI and developers); a user's build only
+# warns.
+PBM2WM_WERROR ?= OFF
+# CMAKE_FLAGS passes more settings to the native configuration, as in
+# CMAKE_FLAGS=-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF; compiler flags with
+# spaces go in CXXFLAGS, which CMake reads when it first configures a build.
+CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 60
 # Where an allocation the size of a header's claim fails, the program says
@@ -9,105 +19,125 @@ FUZZ_SECONDS ?= 60
 SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 WINE ?= /usr/lib/wine/wine64
+WINESERVER ?= /usr/lib/wine/wineserver64
 # Wine keeps its prefix inside the build, so a fresh clone needs no home.
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/wine-prefix
 GTEST_SOURCE ?= /usr/src/googletest
 
-.PHONY: all build demo test install clean test-sanitize fuzz bench test-windows test-i386 package package-windows
+# Reproducible packages: their files are dated by the last commit, or
+# without git by the release date, unless SOURCE_DATE_EPOCH is set.
+PACKAGE_ENV = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || cat $(1)/release-epoch)}
+# The Debian package is built with Debian's full hardening.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+.PHONY: all build demo test install uninstall clean test-sanitize fuzz bench test-windows test-i386 \
+	package package-windows
 
 all: build
 
-# CMAKE_FLAGS passes more settings to the configuration, as in
-# CMAKE_FLAGS=-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF.
-CMAKE_FLAGS ?=
+configure = cmake -S . -B $(1) -DPBM2WM_WERROR=$(PBM2WM_WERROR) $(2)
+# A cross build: folder, toolchain file, more settings.
+configure_cross = $(call configure,$(BUILD)/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
+	-DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE) $(3))
+# Builds the programs of a build folder, and with a second word its tests too.
+compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
+# Runs a build's tests; a build that found no GoogleTest has none, which
+# CTest reports as an error, after CMake said what to install.
+run_tests = ctest --test-dir $(1) --output-on-failure --no-tests=error -j $(JOBS)
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS))
+	$(call compile,$(BUILD))
 
 demo: build
 	$(BUILD)/pbm2wm examples/sample.pbm > $(BUILD)/sample.wm
 	@sh examples/summary.sh examples/sample.pbm $(BUILD)/sample.wm
 	@sh examples/round_trip.sh $(BUILD) $(BUILD)/sample.wm
 
-# Stops a test target whose build found no GoogleTest, saying what to install.
-require_tests = @grep -q '^PBM2WM_TESTS:INTERNAL=ON$$' $(1)/CMakeCache.txt || \
-	  { echo "make $@: GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make $@ again" >&2; exit 1; }
-
 test: build
-	$(call require_tests,$(BUILD))
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(call compile,$(BUILD),tests)
+	$(call run_tests,$(BUILD))
 
 test-sanitize:
-	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	$(call require_tests,$(BUILD)/asan)
-	$(SANITIZER_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
+	$(call compile,$(BUILD)/asan,tests)
+	$(SANITIZER_ENV) $(call run_tests,$(BUILD)/asan)
 
-# Each libFuzzer target runs FUZZ_SECONDS from the committed seed corpus; any
-# finding fails the target and leaves its input in $(BUILD)/fuzzing/findings/.
+# Each libFuzzer target runs FUZZ_SECONDS from its seed folder (the list is
+# the fuzz folder's, in fuzz_targets.txt); any finding fails the target and
+# leaves its input in $(BUILD)/fuzzing/findings/.
 fuzz:
-	cmake -S . -B $(BUILD)/fuzzing -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPBM2WM_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)/fuzzing -j $(JOBS)
+	$(call configure,$(BUILD)/fuzzing,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPBM2WM_FUZZ=ON -DBUILD_TESTING=OFF)
+	$(call compile,$(BUILD)/fuzzing,tests)
 	mkdir -p $(BUILD)/fuzzing/findings
-	for target in convert:pbm header:pbm wm2pbm:wm; do \
-	  name=$${target%%:*}; seeds=$${target#*:}; \
+	while read -r name seeds; do \
 	  mkdir -p $(BUILD)/fuzzing/corpus_$$name && \
 	  $(SANITIZER_ENV) $(BUILD)/fuzzing/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
 	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzzing/findings/$$name- \
-	    $(BUILD)/fuzzing/corpus_$$name fuzz/corpus/$$seeds fuzz/regressions || exit 1; \
-	done
+	    $(BUILD)/fuzzing/corpus_$$name $$seeds fuzz/regressions < /dev/null || exit 1; \
+	done < $(BUILD)/fuzzing/fuzz_targets.txt
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
 # smoke run. The table lands in $(BUILD)/bench/results.md.
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tool
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 # The 32-bit program (the shipping target) is built and its header checked:
 # this machine cannot run 32-bit code. The 64-bit build runs the whole suite
-# under Wine.
+# under Wine, with one wineserver kept running from the first test to the
+# last (see the developers' guide).
 test-windows:
-	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
-	cmake --build $(BUILD)/win32 -j $(JOBS)
+	$(call configure_cross,win32,mingw-i686)
+	$(call compile,$(BUILD)/win32)
 	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
-	cmake -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
-	cmake --build $(BUILD)/win64 -j $(JOBS)
+	$(call configure_cross,win64,mingw-x86_64,-DPBM2WM_WINE=$(WINE))
+	$(call compile,$(BUILD)/win64,tests)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
-	@# One run first: Wine's first start makes its prefix, which parallel tests must not race to do.
-	$(call require_tests,$(BUILD)/win64)
-	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version
-	$(WINE_ENV) ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
+	mkdir -p $(BUILD)/wine-prefix
+	$(WINE_ENV) $(WINESERVER) --persistent
+	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version; \
+	  status=$$?; \
+	  [ $$status -ne 0 ] || $(WINE_ENV) $(call run_tests,$(BUILD)/win64) || status=$$?; \
+	  $(WINE_ENV) $(WINESERVER) --kill; \
+	  exit $$status
 
 # The whole suite on a 32-bit x86 Linux build, run under qemu-i386-static:
 # the program's arithmetic at the 32-bit Windows program's sizes.
 test-i386:
-	cmake -S . -B $(BUILD)/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
-	cmake --build $(BUILD)/i386 -j $(JOBS)
+	$(call configure_cross,i386,i686-linux)
+	$(call compile,$(BUILD)/i386,tests)
 	for program in pbm2wm wm2pbm; do \
 	  file -b $(BUILD)/i386/$$program | grep -q 'ELF 32-bit LSB executable, Intel 80386' || exit 1; \
 	done
-	$(call require_tests,$(BUILD)/i386)
-	ctest --test-dir $(BUILD)/i386 --output-on-failure -j $(JOBS)
+	$(call run_tests,$(BUILD)/i386)
 
-# A Debian package of the native build, and a zip of the 32-bit Windows
-# build, both in $(BUILD)/package.
-package: build
-	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+# A Debian package of a hardened native build, and a zip of the 32-bit
+# Windows build, both in $(BUILD)/package.
+package:
+	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
+	$(call compile,$(BUILD)/deb)
+	cd $(BUILD)/deb && $(call PACKAGE_ENV,.) cpack -G DEB -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
 
 package-windows:
-	cmake -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)
-	cmake --build $(BUILD)/win32 -j $(JOBS)
-	cd $(BUILD)/win32 && cpack -G ZIP -B $(abspath $(BUILD))/package
+	$(call configure_cross,win32,mingw-i686)
+	$(call compile,$(BUILD)/win32)
+	cd $(BUILD)/win32 && $(call PACKAGE_ENV,.) cpack -G ZIP -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes exactly the files that the last "make install" wrote, as CMake
+# listed them.
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; done < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,9 @@
-# The 64-bit Windows program, on which the tests run under Wine, quietly;
-# Debian's Wine loader is not on PATH.
+# The 64-bit Windows program, on which the tests run under Wine, quietly.
+# The Makefile names the Wine loader (PBM2WM_WINE; Debian's is not on PATH);
+# without it, "wine" on PATH.
 set(PBM2WM_MINGW_ARCH x86_64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all /usr/lib/wine/wine64)
+if(NOT PBM2WM_WINE)
+  set(PBM2WM_WINE wine)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${PBM2WM_WINE})

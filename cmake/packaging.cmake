@@ -1,10 +1,56 @@
-# Installation and packages: "make install" and a Debian package put the
-# programs, their man pages (gzipped where gzip is found, as Debian ships
-# them) and the licence in the usual places; a Windows zip holds the
-# programs, the README and the licence side by side.
+# Installation and packages. "make install" puts the programs, their man
+# pages (gzipped, as Debian ships them) and the licence under the prefix;
+# the Debian package (PBM2WM_DEBIAN_LAYOUT) has the licence as its copyright
+# file and a changelog; the Windows zip holds one folder with the programs
+# and a README and the licence written for Windows.
 
-# The version, set once in project(), reaches the man pages here.
 find_program(PBM2WM_GZIP gzip)
+
+# The release date (YYYY-MM-DD) as the seconds since 1970 and as an RFC 2822
+# date, for a Debian changelog: days from the civil date, with the year
+# starting in March so that leap days come last.
+function(pbm2wm_release_dates date epoch_var rfc2822_var)
+  string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" matched ${date})
+  if(NOT matched)
+    message(FATAL_ERROR "the release date ${date} is not YYYY-MM-DD")
+  endif()
+  set(year ${CMAKE_MATCH_1})
+  set(month ${CMAKE_MATCH_2})
+  set(day ${CMAKE_MATCH_3})
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR shifted_month "${month} + 9")
+  else()
+    math(EXPR shifted_month "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR epoch "${days} * 86400")
+  math(EXPR weekday "(${days} + 4) % 7")
+  set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
+  list(GET weekday_names ${weekday} weekday_name)
+  math(EXPR month_index "${CMAKE_MATCH_2} - 1")
+  set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET month_names ${month_index} month_name)
+  set(${epoch_var} ${epoch} PARENT_SCOPE)
+  set(${rfc2822_var} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+pbm2wm_release_dates(${PBM2WM_RELEASE_DATE} PBM2WM_RELEASE_EPOCH PBM2WM_RELEASE_RFC2822)
+# For "make package" without git: the packages' files are dated by this.
+file(WRITE ${PROJECT_BINARY_DIR}/release-epoch "${PBM2WM_RELEASE_EPOCH}\n")
+
+# A text file compressed as Debian ships it: gzip -9 -n, no name or time
+# inside, so that the same text gives the same bytes.
+function(pbm2wm_gzip_file source target name)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${PBM2WM_GZIP} -9 -n -c ${source} > ${target}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  add_custom_target(${name}_gz ALL DEPENDS ${target})
+endfunction()
 
 function(pbm2wm_install_program name)
   if(WIN32)
@@ -15,42 +61,47 @@ function(pbm2wm_install_program name)
   set(page ${PROJECT_BINARY_DIR}/docs/${name}.1)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${name}.1.in ${page} @ONLY)
   if(PBM2WM_GZIP)
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${PBM2WM_GZIP} -9 -n -c ${page} > ${page}.gz
-      DEPENDS ${page}
-      COMMENT "Compressing the man page of ${name}")
-    add_custom_target(${name}_man ALL DEPENDS ${page}.gz)
+    pbm2wm_gzip_file(${page} ${page}.gz ${name}_man)
     set(page ${page}.gz)
   endif()
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
-
-if(WIN32)
-  install(FILES README.md LICENSE DESTINATION .)
-else()
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-endif()
 
 set(CPACK_PACKAGE_NAME pbm2wm)
 set(CPACK_PACKAGE_VENDOR "The pbm2wm developers")
 set(CPACK_PACKAGE_CONTACT "The pbm2wm developers <pbm2wm@users.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert between PBM and CMU window manager bitmaps")
 set(CPACK_PACKAGE_DESCRIPTION
-  "pbm2wm converts a black-and-white image in PBM, the portable bitmap format
-(plain P1 or raw P4), into a CMU window manager bitmap, exactly to the bit,
-as a filter from a file or standard input to standard output; wm2pbm
-converts such a bitmap back into PBM.")
+  "pbm2wm converts a black-and-white image in PBM, the portable bitmap
+format (plain P1 or raw P4), into a CMU window manager bitmap, exactly to
+the bit, as a filter from a file or standard input to standard output;
+wm2pbm converts such a bitmap back into PBM.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+
 if(WIN32)
+  # README.txt and LICENSE.txt with CR LF line ends, as Notepad and every
+  # Windows user expect them.
+  configure_file(docs/windows-readme.txt windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_PACKAGE_FILE_NAME pbm2wm-${PROJECT_VERSION}-win32)
   else()
     set(CPACK_PACKAGE_FILE_NAME pbm2wm-${PROJECT_VERSION}-win64)
   endif()
+elseif(PBM2WM_DEBIAN_LAYOUT)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/changelog.in ${PROJECT_BINARY_DIR}/docs/changelog @ONLY)
+  pbm2wm_gzip_file(${PROJECT_BINARY_DIR}/docs/changelog ${PROJECT_BINARY_DIR}/docs/changelog.gz changelog)
+  install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+if(NOT WIN32)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the packages that "make package" and "make package-windows" built:
-# the Debian package's fields and files, and that its programs convert the
-# sample exactly as the build does; the zip's files, and that its programs
-# are 32-bit Windows console programs.
+# the Debian package's fields and files, that lintian finds no error or
+# warning in it (nor a missing hardening flag), and that its programs
+# convert the sample exactly as the build does; the zip's one folder, its
+# texts with CR LF line ends, and that its programs are 32-bit Windows
+# console programs.
 #   check_packages.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -21,7 +23,13 @@ for field in Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb: no $field"
 done
 dpkg-deb -x "$deb" "$scratch/deb"
-[ -s "$scratch/deb/usr/share/doc/pbm2wm/copyright" ] || fail "$deb has no copyright file"
+for file in copyright changelog.gz; do
+    [ -s "$scratch/deb/usr/share/doc/pbm2wm/$file" ] || fail "$deb has no /usr/share/doc/pbm2wm/$file"
+done
+if ! lintian --fail-on error,warning -I "$deb" > "$scratch/lintian.txt" 2>&1; then
+    fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.txt" | tr '\n' ' ')"
+fi
+grep -q 'hardening-no-' "$scratch/lintian.txt" && fail "lintian: $(grep 'hardening-no-' "$scratch/lintian.txt" | tr '\n' ' ')"
 for program in pbm2wm wm2pbm; do
     for file in usr/bin/$program usr/share/man/man1/$program.1.gz; do
         [ -s "$scratch/deb/$file" ] || fail "$deb has no $file"
@@ -41,11 +49,19 @@ cmp -s "$scratch/from_package.pbm" "$scratch/from_build.pbm" || fail "the packag
 
 mkdir "$scratch/zip"
 (cd "$scratch/zip" && unzip -q "$zip")
-[ "$(cd "$scratch/zip" && ls | sort | tr '\n' ' ')" = "LICENSE README.md pbm2wm.exe wm2pbm.exe " ] ||
-    fail "$zip holds $(cd "$scratch/zip" && ls | tr '\n' ' ')"
+folder=pbm2wm-${version}-win32
+[ "$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')" = \
+  "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/pbm2wm.exe ./$folder/wm2pbm.exe " ] ||
+    fail "$zip holds $(cd "$scratch/zip" && find . | tr '\n' ' ')"
+for text in README.txt LICENSE.txt; do
+    # Every line ends with CR LF: no LF without its CR.
+    lines=$(wc -l < "$scratch/zip/$folder/$text")
+    crlf=$(grep -c $'\r$' "$scratch/zip/$folder/$text")
+    [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$zip: $text has $crlf of $lines lines ending in CR LF"
+done
 for program in pbm2wm wm2pbm; do
-    file -b "$scratch/zip/$program.exe" | grep -q '^PE32 executable (console) Intel 80386' ||
-        fail "$zip: $program.exe is $(file -b "$scratch/zip/$program.exe")"
+    file -b "$scratch/zip/$folder/$program.exe" | grep -q '^PE32 executable (console) Intel 80386' ||
+        fail "$zip: $program.exe is $(file -b "$scratch/zip/$folder/$program.exe")"
 done
 
 [ "$failed" -eq 0 ] && echo "packages: $deb and $zip as they should be"

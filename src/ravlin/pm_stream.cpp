@@ -1,4 +1,8 @@
-// Input streams, row buffers and the big-endian integer writers.
+// Streams and rows: opening and closing inputs (and naming them in
+// messages), the reports of an input that ends or fails, row buffers (fixed
+// and growing), reading packed rows in batches, the packed row's layout,
+// write errors and the final flush, and the big-endian integer readers and
+// writers.
 #include "pm_stdio.h"
 #include "ravlin.h"
 

@@ -243,29 +243,34 @@ std::string convert(const std::string& pbm) {
     return result.bytes;
 }
 
-std::string convert_by_pixels(const std::string& pbm) {
-    install_throwing_error_handler();
+conversion convert_by_pixels_reporting(const std::string& pbm) {
     FILE* input = stream_with(pbm);
-    std::string bytes;
-    try {
-        bytes = written_by_writer([&] {
-        int width = 0, height = 0, format = 0;
-        pbm_readpbminit(input, &width, &height, &format);
-        wm_write_header(height, width);
-        std::vector<unsigned char> row(static_cast<size_t>(width));
-        for (int y = 0; y < height && width > 0; ++y) {
-            pbm_readpbmrow(input, row.data(), width, format);
-            for (unsigned char pixel : row) wm_add_pixel(pixel);
-            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-        }
-        wm_finish_raster();
+    conversion result;
+    result.bytes = written_by_writer([&] {
+        result.failure = run_closing(input, [&] {
+            int width = 0, height = 0, format = 0;
+            pbm_readpbminit(input, &width, &height, &format);
+            wm_write_header(height, width);
+            pm_set_failure_action(wm_finish_raster);
+            std::vector<unsigned char> row(static_cast<size_t>(width));
+            for (int y = 0; y < height && width > 0; ++y) {
+                pbm_readpbmrow(input, row.data(), width, format);
+                for (unsigned char pixel : row) wm_add_pixel(pixel);
+                for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+            }
+            pm_close(input);
+            wm_finish_raster();
+            pm_set_failure_action(nullptr);
+            wm_flush_output();
         });
-    } catch (...) {
-        fclose(input);
-        throw;
-    }
-    fclose(input);
-    return bytes;
+    });
+    return result;
+}
+
+std::string convert_by_pixels(const std::string& pbm) {
+    conversion result = convert_by_pixels_reporting(pbm);
+    if (!result.failure.empty()) throw pm_failure(result.failure);
+    return result.bytes;
 }
 
 }  // namespace test_support

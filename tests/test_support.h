@@ -80,8 +80,11 @@ conversion convert_reporting(const std::string& pbm);
 std::string convert(const std::string& pbm);
 
 // The same conversion through the per-pixel operations alone, for either
-// format: every row read whole as pixel values, each handed to
-// wm_add_pixel, then its white fill. Throws pm_failure on a reported error.
+// format: every row read whole as pixel values by pbm_readpbmrow, each
+// handed to wm_add_pixel, then its white fill; the reference that the
+// packed paths are compared with. The bytes and the failure's message, or
+// the bytes alone (throwing pm_failure on a reported error).
+conversion convert_by_pixels_reporting(const std::string& pbm);
 std::string convert_by_pixels(const std::string& pbm);
 
 }  // namespace test_support

@@ -71,8 +71,7 @@ std::vector<uint8_t> unpack(const std::string& bits, int width) {
 }
 
 // rows copies of one packed row, handed over pixel by pixel (rows_per_call
-// 0), a row of pixel values at a time (-1), or in calls of rows_per_call
-// packed rows.
+// 0), or in calls of rows_per_call packed rows.
 std::string written_rows(const std::string& bits, int width, int rows, int rows_per_call) {
     std::string stacked;
     for (int row = 0; row < rows; ++row) stacked += bits;
@@ -81,11 +80,6 @@ std::string written_rows(const std::string& bits, int width, int rows, int rows_
         wm_write_header(rows, width);
         for (int row = 0; row < rows && rows_per_call == 0; ++row) {
             for (uint8_t pixel : unpack(bits, width)) wm_add_pixel(pixel);
-            for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-        }
-        for (int row = 0; row < rows && rows_per_call == -1; ++row) {
-            std::vector<uint8_t> pixels = unpack(bits, width);
-            wm_add_pixels(pixels.data(), pixels.size());
             for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
         }
         for (int row = 0; rows_per_call > 0 && row < rows; row += rows_per_call) {
@@ -105,7 +99,6 @@ TEST(BitmapWriter, RowsOfPixelsAndPackedRowsGiveTheBytesOfTheirPixelsAndFill) {
             if (rows * width > 200000) continue;  // many rows matter for narrow ones
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(rows) + " rows");
             std::string expected = written_rows(bits, width, rows, 0);
-            EXPECT_TRUE(written_rows(bits, width, rows, -1) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, 1) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, 7) == expected);
             EXPECT_TRUE(written_rows(bits, width, rows, rows) == expected);

@@ -80,19 +80,6 @@ void wm_write_header(int32_t height, int32_t width) {
 
 void wm_add_pixel(uint8_t value) { add_pixel(pending_byte, bits_held, next_shift, value, output()); }
 
-void wm_add_pixels(const uint8_t* values, size_t count) {
-    // Module-level state may be touched by any call the loop makes (putc's
-    // buffer refill); copies in locals stay in registers.
-    uint8_t pending = pending_byte;
-    int32_t held = bits_held;
-    int32_t shift = next_shift;
-    FILE* stream = output();
-    for (size_t i = 0; i < count; ++i) add_pixel(pending, held, shift, values[i], stream);
-    pending_byte = pending;
-    bits_held = held;
-    next_shift = shift;
-}
-
 void wm_add_rows_packed(const unsigned char* bits, int width, int rows) {
     if (width <= 0 || rows <= 0) return;
     if (bits_held != 0 && bits_held != 8) pm_error("packed rows must start on a byte boundary");

@@ -20,11 +20,6 @@ void wm_write_header(int32_t height, int32_t width);
 // One pixel value: 0 is white, anything else black.
 void wm_add_pixel(uint8_t value);
 
-// count pixel values, one after another: exactly what count calls of
-// wm_add_pixel give, with the writer's state kept in registers for the
-// row rather than in memory for each pixel.
-void wm_add_pixels(const uint8_t* values, size_t count);
-
 // rows whole rows, packed as raw PBM holds them ((width + 7) / 8 bytes each,
 // 1 black, first pixel in the most significant bit, fill bits ignored): the
 // bytes that the pixels of each row and its white fill would give. Starts

@@ -1,39 +1,10 @@
-// The conversion: the PBM header, then the raster a row at a time (raw rows
-// many to a read, packed), so that memory stays at one buffer of rows
+// The conversion: the PBM header, then the raster in packed rows, many
+// narrow ones to a read, so that memory stays at one buffer of rows
 // whatever the height.
 #include "convert_pbm.h"
 
 #include "ravlin.h"
 #include "wm_writer.h"
-
-namespace {
-
-// Raw rows stay packed from reader to writer.
-void convert_raw_rows(FILE* input, pm_growing_row* rows, int width, int height, int format) {
-    for (int y = 0; y < height;) {
-        int arrived = pbm_readpbmrows_packed(input, rows, width, height - y, format);
-        wm_add_rows_packed(rows->bytes, width, arrived);
-        y += arrived;
-    }
-}
-
-// Plain rows: every pixel value through the writer's per-pixel step, then
-// the white fill. A wide row is read in parts as its buffer grows.
-void convert_plain_rows(FILE* input, pm_growing_row* row, int width, int height, int format) {
-    int row_pad_bits = pm_packed_row_of(width).fill_bits;
-    auto size = static_cast<size_t>(width);
-    for (int y = 0; y < height; ++y) {
-        for (size_t filled = 0; filled < size;) {
-            size_t part = pm_growrow(row, filled, size);
-            pbm_readpbmrow(input, row->bytes + filled, static_cast<int>(part), format);
-            filled += part;
-        }
-        wm_add_pixels(row->bytes, size);
-        for (int fill = 0; fill < row_pad_bits; ++fill) wm_add_pixel(0);
-    }
-}
-
-}  // namespace
 
 void convert_pbm_to_wm(FILE* input) {
     int width = 0;
@@ -47,11 +18,14 @@ void convert_pbm_to_wm(FILE* input) {
     // A row of width 0 holds nothing to read or write: skipping the empty
     // reads gives the same bytes, and a huge declared height cannot spin.
     int rows = width > 0 ? height : 0;
+    // Rows stay packed from reader to writer, raw and plain alike: the same
+    // bytes as every pixel and its fill through wm_add_pixel, many narrow
+    // rows to a call.
     pm_growing_row buffer;
-    if (pbm_format_is_raw(format)) {
-        convert_raw_rows(input, &buffer, width, rows, format);
-    } else {
-        convert_plain_rows(input, &buffer, width, rows, format);
+    for (int y = 0; y < rows;) {
+        int arrived = pbm_readpbmrows_packed(input, &buffer, width, rows - y, format);
+        wm_add_rows_packed(buffer.bytes, width, arrived);
+        y += arrived;
     }
     pm_close(input);
     wm_finish_raster();

@@ -12,6 +12,7 @@
 //
 // Only the first image of a stream is read; whatever follows it is left.
 // Every header number is checked against its limit before it is used.
+#include "pbm_plain_pack.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
 
@@ -233,6 +234,7 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     image_width = *width;
     rows_declared = *height;
     pixels_read = 0;
+    pbm_plain_reset();
 }
 
 bool pbm_format_is_raw(int format) { return format == raw_format; }
@@ -246,12 +248,38 @@ void pbm_readpbmrow(FILE* stream, unsigned char* row, int count, int format) {
     }
 }
 
+namespace {
+
+// Plain rows, packed as they are parsed: as many as fit the first
+// allocation, or one wider row that grows as it fills.
+int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
+    auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
+    if (stride == 0) return rows;
+    size_t batch = stride <= pm_first_row_capacity ? pm_first_row_capacity / stride : 1;
+    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
+    if (batch > 1) pm_growrow(row, 0, batch * stride);
+    uint64_t pixels_in_image = static_cast<uint64_t>(image_width) * static_cast<uint64_t>(rows_declared) - pixels_read;
+    int complete = 0;
+    pbm_plain_stop stop = pbm_plain_pack_rows(stream, row, width, static_cast<int>(batch), pixels_in_image, &complete);
+    // Whole rows go out first; the next call stops at the same place again
+    // and reports it.
+    if (stop == pbm_plain_stop::rows_done || complete > 0) return complete;
+    if (stop == pbm_plain_stop::input_ended) report_short_row(stream);
+    report_bad_character(stream, pbm_plain_bad_character(), row_after(pixels_read));
+}
+
+}  // namespace
+
 int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format) {
     check_format(format);
-    if (format != raw_format) pm_error("packed rows can be read from raw PBM only");
     if (rows <= 0) return 0;
-    int complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-    if (complete == 0) report_short_row(stream);
+    int complete;
+    if (format == raw_format) {
+        complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
+        if (complete == 0) report_short_row(stream);
+    } else {
+        complete = read_plain_rows_packed(stream, row, width, rows);
+    }
     pixels_read += static_cast<uint64_t>(complete) * static_cast<uint64_t>(width);
     return complete;
 }

@@ -162,15 +162,16 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format);
 // multiple of 8 pixels).
 void pbm_readpbmrow(FILE* stream, unsigned char* row, int count, int format);
 
-// Raw input only: up to rows whole rows, packed as the file holds them (see
-// pm_packed_row; the fill bits as they came), one after another in
-// row->bytes, which grows only for a row wider than it. Returns how many
-// rows arrived, at least one: when the input ends before a first whole
-// row, this reports where, so a short count is followed by that report on
-// the next call.
+// Up to rows whole rows, packed (see pm_packed_row: raw rows as the file
+// holds them, fill bits as they came; plain rows with fill bits 0), one
+// after another in row->bytes, which grows only for a row wider than it.
+// Returns how many rows arrived, at least one: when the input ends, or a
+// plain raster holds a bad character, before a first whole row, this
+// reports it, so a short count is followed by that report on the next
+// call. Not to be mixed with pbm_readpbmrow on one image.
 int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format);
 
-// Whether rows of this format can be read with pbm_readpbmrows_packed.
+// Whether the format is raw PBM (P4) rather than plain (P1).
 bool pbm_format_is_raw(int format);
 
 // ---- PBM writing (pbm_write.cpp) ----

@@ -1,10 +1,12 @@
 // The benchmark's helper, so that it needs nothing but a C++ compiler:
 //
-//   bench_tool generate raw|plain|spaced WIDTH HEIGHT SEED
+//   bench_tool generate raw|plain|rows|spaced WIDTH HEIGHT SEED
 //                                                     a random PBM on stdout:
 //                                                     plain in lines of 70
-//                                                     digits, spaced with a
-//                                                     blank after each digit
+//                                                     digits, rows (plain,
+//                                                     a line of digits a row),
+//                                                     spaced with a blank
+//                                                     after each digit
 //   bench_tool time COMMAND                           runs "sh -c COMMAND";
 //                                                     prints wall seconds
 //   bench_tool rss PROGRAM ARGS...                    runs PROGRAM; prints its
@@ -33,6 +35,7 @@ uint64_t next_random(uint64_t& state) {
 int generate(const char* layout, long width, long height, uint64_t seed) {
     bool raw = strcmp(layout, "raw") == 0;
     bool spaced = strcmp(layout, "spaced") == 0;
+    bool row_lines = strcmp(layout, "rows") == 0;
     uint64_t state = seed | 1;
     printf("%s\n%ld %ld\n", raw ? "P4" : "P1", width, height);
     size_t stride = raw ? static_cast<size_t>((width + 7) / 8) : static_cast<size_t>(width);
@@ -51,7 +54,7 @@ int generate(const char* layout, long width, long height, uint64_t seed) {
         }
         // Plain rows as producers write them, in lines of at most 70
         // characters: digits alone, or each followed by a blank.
-        size_t per_line = spaced ? 35 : 70;
+        size_t per_line = spaced ? 35 : row_lines ? stride : 70;
         for (size_t i = 0; i < stride; i += per_line) {
             size_t count = stride - i < per_line ? stride - i : per_line;
             if (!spaced) fwrite(row.data() + i, 1, count, stdout);

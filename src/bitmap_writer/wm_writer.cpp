@@ -47,16 +47,37 @@ void wm_emit_byte() { emit_byte(pending_byte, bits_held, next_shift, output()); 
 
 // PBM has 1 for black, the bitmap 1 for white: bytes go out inverted, and
 // the last byte of each row gets its white fill. Writes all the rows' bytes
-// but the very last, a buffer at a time, so that narrow rows cost a few
-// instructions each rather than a call each.
+// but the very last, a buffer at a time. Rows narrower than 16 bytes get
+// their fill from a mask that repeats every 16 rows (a whole number of
+// 16-byte vectors), applied with the inversion in one pass; wider rows
+// are few enough per buffer for a store each.
 void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, unsigned char fill_mask) {
+    constexpr size_t narrow = 16;
     unsigned char buffer[8192];
+    unsigned char pattern[narrow * narrow] = {};
+    size_t period = 0;
+    if (stride < narrow) {
+        period = stride * narrow;
+        for (size_t row_end = stride - 1; row_end < period; row_end += stride) pattern[row_end] = fill_mask;
+    }
+    // Narrow rows: every buffer starts at a whole period, so the pattern
+    // starts over with it.
+    size_t buffer_size = period > 0 ? sizeof buffer / period * period : sizeof buffer;
     size_t total = stride * rows - 1;
-    for (size_t start = 0; start < total; start += sizeof buffer) {
-        size_t length = total - start < sizeof buffer ? total - start : sizeof buffer;
-        for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(~bits[start + i]);
-        for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
-            buffer[row_end - start] |= fill_mask;
+    for (size_t start = 0; start < total; start += buffer_size) {
+        size_t length = total - start < buffer_size ? total - start : buffer_size;
+        const unsigned char* from = bits + start;
+        if (period > 0) {
+            size_t i = 0;
+            for (; i + period <= length; i += period) {
+                for (size_t j = 0; j < period; ++j) buffer[i + j] = static_cast<unsigned char>(~from[i + j] | pattern[j]);
+            }
+            for (size_t j = 0; i + j < length; ++j) buffer[i + j] = static_cast<unsigned char>(~from[i + j] | pattern[j]);
+        } else {
+            for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(~from[i]);
+            for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
+                buffer[row_end - start] |= fill_mask;
+            }
         }
         if (pm_fwrite_fast(buffer, 1, length, output()) != length) pm_write_error();
     }

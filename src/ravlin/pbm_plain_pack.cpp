@@ -5,11 +5,13 @@
 // after the image's last pixel is ever read. Within a chunk, 16 characters
 // are classified at a time, into three masks with bit i for character i:
 // digits ("0" or "1": the byte with its low bit cleared is "0"), their
-// values (the low bit), and blanks (space or LF). From these:
+// values (the low bit), and whitespace. From these:
 //
-//   - a run of digits is taken whole;
-//   - digit-blank pairs ("0 1 1 0 ", the other common layout) are taken
-//     eight at a time, the blanks dropped;
+//   - a window of digits is taken whole, also when one run of whitespace
+//     (a line end: LF, CR LF) sits in it, which a shift removes;
+//   - digit-whitespace pairs ("0 1 1 0 ", the other common layout) are
+//     taken eight at a time, the whitespace dropped;
+//   - a run of digits that starts a window is taken;
 //   - anything else (other whitespace, CR, a comment, a bad byte, the last
 //     few characters of a chunk) goes one character at a time through the
 //     exact path, which also makes every message.
@@ -35,7 +37,7 @@ namespace {
 struct window_masks {
     unsigned digits;  // bit i: character i is "0" or "1"
     unsigned values;  // bit i: character i's low bit (its pixel, for a digit)
-    unsigned blanks;  // bit i: character i is a space or LF
+    unsigned blanks;  // bit i: character i is whitespace (blank, tab, CR, LF, VT, FF)
 };
 
 uint64_t load_little_endian(const unsigned char* bytes) {
@@ -58,7 +60,10 @@ unsigned gather_low_bits(uint64_t ones) { return static_cast<unsigned>((ones * 0
 window_masks classify_portable_half(const unsigned char* characters) {
     uint64_t word = load_little_endian(characters);
     uint64_t digits = zero_bytes((word & every_byte(0xFE)) ^ every_byte('0'));
-    uint64_t blanks = zero_bytes(word ^ every_byte(' ')) | zero_bytes(word ^ every_byte('\n'));
+    // Tab to CR are 9 to 13: at least 9 and not at least 14, below 128.
+    uint64_t low7 = word & every_byte(0x7F);
+    uint64_t controls = (low7 + every_byte(0x80 - 9)) & ~(low7 + every_byte(0x80 - 14)) & ~word & every_byte(0x80);
+    uint64_t blanks = zero_bytes(word ^ every_byte(' ')) | controls;
     return {gather_low_bits(digits >> 7), gather_low_bits(word & every_byte(1)), gather_low_bits(blanks >> 7)};
 }
 
@@ -72,7 +77,9 @@ window_masks classify_portable(const unsigned char* characters) {
 window_masks classify_sse2(const unsigned char* characters) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
     __m128i digits = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8('0'));
-    __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    // Tab to CR are 9 to 13: less 9, at most 4 (unsigned, saturating).
+    __m128i controls = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(9)), _mm_set1_epi8(4)), _mm_setzero_si128());
+    __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls);
     // Shifted left by 7, each byte's low bit becomes its top bit, which
     // movemask gathers.
     return {static_cast<unsigned>(_mm_movemask_epi8(digits)),
@@ -129,6 +136,13 @@ unsigned even_values(unsigned values) {
 
 // ---- writing bits into a packed row ----
 
+void store_big_endian(unsigned char* out, uint32_t value) {
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
+
 // Bits gathered at the top of a word and stored four bytes at a time, into
 // a row that may grow as it fills.
 struct bit_sink {
@@ -144,11 +158,7 @@ struct bit_sink {
         count += bits_added;
         if (count >= 32) {
             if (position + 4 > row->capacity) pm_growrow(row, row->capacity, size);
-            unsigned char* out = row->bytes + position;
-            out[0] = static_cast<unsigned char>(bits >> 56);
-            out[1] = static_cast<unsigned char>(bits >> 48);
-            out[2] = static_cast<unsigned char>(bits >> 40);
-            out[3] = static_cast<unsigned char>(bits >> 32);
+            store_big_endian(row->bytes + position, static_cast<uint32_t>(bits >> 32));
             position += 4;
             bits <<= 32;
             count -= 32;
@@ -200,6 +210,38 @@ size_t refill(FILE* stream, uint64_t pixels_left) {
 // the line end itself is whitespace.
 void skip_comment() {
     while (chunk_at < chunk_end && chunk[chunk_at] != '\n' && chunk[chunk_at] != '\r') ++chunk_at;
+}
+
+// A window that is all pixels for a row with 16 or more to go: 16 digits;
+// 8 digit-whitespace pairs; or digits around one run of whitespace. Gives
+// the pixels (the first in the highest of count bits) and the characters
+// taken, or false for any other window.
+bool take_whole_window(const window_masks& masks, unsigned* pixels, int* count, size_t* characters) {
+    if (masks.digits == 0xFFFF) {
+        *pixels = first_pixel_high(masks.values);
+        *count = 16;
+        *characters = 16;
+        return true;
+    }
+    if (masks.digits == 0x5555 && (masks.blanks & 0xAAAA) == 0xAAAA) {
+        *pixels = reversed.table[even_values(masks.values)];
+        *count = 8;
+        *characters = 16;
+        return true;
+    }
+    unsigned spaces = masks.blanks & 0xFFFF;
+    if ((masks.digits | spaces) != 0xFFFF || spaces == 0 || ((spaces + (spaces & (0u - spaces))) & spaces) != 0) {
+        return false;
+    }
+    // Digits, one run of whitespace from bit start, length long, digits.
+    int start = count_trailing_zeros(spaces);
+    int length = count_trailing_zeros(~(spaces >> start));
+    unsigned low = masks.values & ((1u << start) - 1);
+    unsigned values = low | (masks.values >> (start + length)) << start;
+    *count = 16 - length;
+    *pixels = first_pixel_high(values) >> length;
+    *characters = 16;
+    return true;
 }
 
 // Takes the pixels that start the window (it starts with a digit), at most
@@ -259,6 +301,25 @@ pbm_plain_stop pbm_plain_pack_rows(FILE* stream, pm_growing_row* row, int width,
                 skip_comment();
                 in_comment = chunk_at == chunk_end;
                 continue;
+            }
+            if (available >= 16 && row_left >= 16) {
+                // The common case, in a tight loop.
+                const unsigned char* at = chunk + chunk_at;
+                const unsigned char* last = chunk + chunk_end - 16;
+                uint64_t whole_left = row_left;
+                unsigned pixels;
+                int count;
+                size_t characters;
+                while (at <= last && whole_left >= 16 && take_whole_window(classify(at), &pixels, &count, &characters)) {
+                    sink.add(pixels, count);
+                    at += characters;
+                    whole_left -= static_cast<unsigned>(count);
+                }
+                auto taken = row_left - whole_left;
+                chunk_at = static_cast<size_t>(at - chunk);
+                row_left = whole_left;
+                pixels_left_in_image -= taken;
+                if (taken > 0) continue;
             }
             if (available >= 16) {
                 window_masks masks = classify(chunk + chunk_at);

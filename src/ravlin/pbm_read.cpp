@@ -138,8 +138,10 @@ uint64_t word_of(const char (&characters)[8]) {
 }
 
 bool four_spaced_digits(const char* characters) {
-    static const uint64_t mask = word_of({'\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF'});
-    static const uint64_t pattern = word_of({'0', ' ', '0', ' ', '0', ' ', '0', ' '});
+    // Plain locals, not statics: a static would need a guard, and with it
+    // the C++ runtime.
+    const uint64_t mask = word_of({'\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF'});
+    const uint64_t pattern = word_of({'0', ' ', '0', ' ', '0', ' ', '0', ' '});
     uint64_t word;
     memcpy(&word, characters, sizeof word);
     return (word & mask) == pattern;

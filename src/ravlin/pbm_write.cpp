@@ -3,6 +3,8 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t plain_line_digits = 70;
@@ -11,18 +13,42 @@ void write_or_fail(FILE* stream, const void* bytes, size_t size) {
     if (pm_fwrite_fast(bytes, 1, size, stream) != size) pm_write_error();
 }
 
-// One row of width pixels as lines of at most 70 digits.
-void write_plain_row(FILE* stream, const unsigned char* bits, size_t width) {
-    char line[plain_line_digits + 1];
-    for (size_t start = 0; start < width; start += plain_line_digits) {
-        size_t count = width - start < plain_line_digits ? width - start : plain_line_digits;
-        for (size_t i = 0; i < count; ++i) {
-            size_t x = start + i;
-            line[i] = static_cast<char>('0' + ((bits[x / 8] >> (7 - x % 8)) & 1));
+// Each byte's eight pixels as the digits "0" and "1", first pixel first.
+struct digit_table {
+    char digits[256][8];
+    constexpr digit_table() : digits() {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) digits[byte][bit] = static_cast<char>('0' + ((byte >> (7 - bit)) & 1));
         }
-        line[count] = '\n';
-        write_or_fail(stream, line, count + 1);
     }
+};
+constexpr digit_table digit_of;
+
+// Plain rows, each on lines of at most 70 digits: a line is spelled out a
+// byte (8 digits) at a time from the table, then goes into a batch that is
+// written when full.
+void write_plain_rows(FILE* stream, const unsigned char* bits, size_t width, size_t stride, size_t rows) {
+    char batch[1 << 16];
+    size_t used = 0;
+    for (size_t row = 0; row < rows; ++row, bits += stride) {
+        for (size_t start = 0; start < width; start += plain_line_digits) {
+            size_t count = width - start < plain_line_digits ? width - start : plain_line_digits;
+            if (used + count + 1 > sizeof batch) {
+                write_or_fail(stream, batch, used);
+                used = 0;
+            }
+            char line[plain_line_digits + 16];
+            size_t first_byte = start / 8;
+            size_t last_byte = (start + count - 1) / 8;
+            for (size_t byte = first_byte; byte <= last_byte; ++byte) {
+                memcpy(line + 8 * (byte - first_byte), digit_of.digits[bits[byte]], 8);
+            }
+            memcpy(batch + used, line + start % 8, count);
+            used += count;
+            batch[used++] = '\n';
+        }
+    }
+    write_or_fail(stream, batch, used);
 }
 
 }  // namespace
@@ -42,7 +68,5 @@ void pbm_writepbmrows_packed(FILE* stream, unsigned char* bits, int width, int r
         write_or_fail(stream, bits, stride * static_cast<size_t>(rows));
         return;
     }
-    for (int row = 0; row < rows; ++row) {
-        write_plain_row(stream, bits + static_cast<size_t>(row) * stride, static_cast<size_t>(width));
-    }
+    write_plain_rows(stream, bits, static_cast<size_t>(width), stride, static_cast<size_t>(rows));
 }

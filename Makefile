@@ -30,7 +30,7 @@ PACKAGE_ENV = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: all build demo test install uninstall clean test-sanitize fuzz bench test-windows test-i386 \
+.PHONY: all build demo test install uninstall clean test-portable test-sanitize fuzz bench test-windows test-i386 \
 	package package-windows
 
 all: build
@@ -58,6 +58,13 @@ test: build
 	$(call compile,$(BUILD),tests)
 	$(call run_tests,$(BUILD))
 
+# The whole suite with the portable plain packer (64-bit words, no SSE2),
+# which builds for other processors take.
+test-portable:
+	$(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF)
+	$(call compile,$(BUILD)/portable,tests)
+	$(call run_tests,$(BUILD)/portable)
+
 test-sanitize:
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
 	$(call compile,$(BUILD)/asan,tests)
@@ -82,6 +89,8 @@ fuzz:
 # smoke run. The table lands in $(BUILD)/bench/results.md.
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tool
+	$(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF)
+	$(call compile,$(BUILD)/portable)
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 # The 32-bit program (the shipping target) is built and its header checked:

@@ -82,4 +82,57 @@ done
     echo
     echo "Ratios are medians of $pairs alternating pairs, lower is better; $(nproc) cores; $(date -u +%Y-%m-%d)."
 } >> "$table"
+
+# Instructions per byte under callgrind: the same on every run, whatever
+# else the machine does. memcpy and memset are counted per byte, not as one
+# instruction. Smaller images, since callgrind runs about 50 times slower.
+if command -v valgrind > /dev/null; then
+    export GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff:glibc.cpu.x86_rep_stosb_threshold=0xffffffffffffffff
+    instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null | sed -n 's/.*Collected : //p'; }
+    if [ -n "$quick" ]; then scale=1; else scale=10; fi
+    {
+        echo
+        echo "| program | image | layout | instructions per byte |"
+        echo "|---|---|---|---|"
+    } >> "$table"
+    # program build layout width height [option]: per input byte, or per
+    # byte written for wm2pbm --plain.
+    counted=("pbm2wm . rows 2003 $((200 * scale))" "pbm2wm . plain 2003 $((200 * scale))"
+             "pbm2wm . spaced 1003 $((200 * scale))"
+             "pbm2wm portable rows 2003 $((200 * scale))" "pbm2wm portable plain 2003 $((200 * scale))"
+             "pbm2wm portable spaced 1003 $((200 * scale))"
+             "pbm2wm . raw 20 $((160000 * scale))" "pbm2wm . raw 2403 $((1300 * scale))"
+             "wm2pbm . raw 2403 $((1300 * scale))" "wm2pbm . raw 2403 $((1300 * scale)) --plain")
+    for spec in "${counted[@]}"; do
+        read -r name variant layout width height option <<< "$spec"
+        program=$build/$variant/$name
+        [ -x "$program" ] || continue
+        file="$out/counted_${layout}_${width}x${height}.pbm"
+        [ -s "$file" ] || "$tool" generate "$layout" "$width" "$height" 7 > "$file"
+        input=$file
+        if [ "$name" = wm2pbm ]; then
+            input="$out/counted_${width}x${height}.wm"
+            [ -s "$input" ] || "$build/pbm2wm" "$file" > "$input"
+        fi
+        # shellcheck disable=SC2086 # no option, or one word
+        count=$(instructions "$program" $option "$input")
+        if [ "$option" = --plain ]; then
+            # shellcheck disable=SC2086
+            bytes=$("$program" $option "$input" | wc -c)
+            what="bitmap to plain PBM, per byte written"
+        else
+            bytes=$(wc -c < "$input")
+            what=$layout
+            [ "$name" = wm2pbm ] && what="bitmap to raw PBM"
+        fi
+        [ "$variant" = portable ] && what="$what (portable packer)"
+        awk -v n="$name" -v s="$width x $height" -v w="$what" -v c="$count" -v b="$bytes" \
+            'BEGIN { printf "| %s | %s | %s | %.2f |\n", n, s, w, c / b }' >> "$table"
+    done
+    printf 'P1\n3 2\n010\n101\n' > "$out/tiny.pbm"
+    start_program=$(instructions "$build/pbm2wm" "$out/tiny.pbm")
+    start_cat=$(instructions cat "$out/tiny.pbm")
+    awk -v p="$start_program" -v c="$start_cat" 'BEGIN {
+        printf "\nStart-up, a 3 x 2 plain image: pbm2wm %d instructions, cat %d (%.2fx).\n", p, c, p / c }' >> "$table"
+fi
 cat "$table"

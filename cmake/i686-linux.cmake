@@ -12,3 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static)
+# Every x86 processor that runs the 32-bit Windows program has SSE2, which
+# the plain PBM packer uses.
+set(CMAKE_CXX_FLAGS_INIT -msse2)

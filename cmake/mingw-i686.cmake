@@ -3,3 +3,6 @@
 # checked, not run.
 set(PBM2WM_MINGW_ARCH i686)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+# Every Windows that runs this program has SSE2, which the plain PBM
+# packer uses.
+set(CMAKE_CXX_FLAGS_INIT -msse2)

@@ -168,20 +168,18 @@ if [[ "$program" == *.exe ]]; then
 fi
 
 # A 32-bit process: a row near the width limit cannot be had, and its
-# growth must end in "out of memory", not in a crash or a wrapped size.
-# qemu gives the program 256 MiB of address space, so that it runs out
-# after reading about 64 MB (raw) or 128 MB (plain) of one row.
+# growth must end in "out of memory" naming the row, not in a crash or a
+# wrapped size. qemu gives the program 256 MiB of address space, so that it
+# runs out after reading about 64 MB of one raw row. (A plain row, a bit a
+# digit, would need a gigabyte of digits; it grows through the same code.)
 if [[ "${runner[*]}" == *qemu-i386* ]]; then
-    for format in raw plain; do
-        if [ $format = raw ]; then magic=P4; digit='\377'; else magic=P1; digit=0; fi
-        { printf '%s\n2147483640 1\n' $magic; repeat "$digit" 200000000; } |
-            QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
-        status=$?
-        check "$format row past a 32-bit process's memory is out of memory" \
-            test "$status $(hex_of out.bin)" = "1 $(header_only 2147483640 1)"
-        check "$format row out of memory names the row" \
-            test "$(tr -d '\r' < err.txt)" = "pbm2wm: out of memory (a row of 268435455 bytes)"
-    done
+    { printf 'P4\n2147483640 1\n'; repeat '\377' 200000000; } |
+        QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
+    status=$?
+    check "a raw row past a 32-bit process's memory is out of memory" \
+        test "$status $(hex_of out.bin)" = "1 $(header_only 2147483640 1)"
+    check "a raw row out of memory names the row" \
+        test "$(tr -d '\r' < err.txt)" = "pbm2wm: out of memory (a row of 268435455 bytes)"
 fi
 
 finish

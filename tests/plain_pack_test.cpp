@@ -15,7 +15,8 @@ namespace {
 // What may stand between two digits, most often nothing or a blank.
 std::string random_separator(std::mt19937& random, int bad_byte_odds) {
     static const char* const separators[] = {"", "", "", "", " ", " ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r",
-                                             "  ", "# a comment\n", "#\r", "#01 10\r\n", " \n"};
+                                             "  ", "# a comment\n", "#\r", "#01 10\r\n", " \n",
+                                             "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "                 \n"};
     if (bad_byte_odds > 0 && random() % static_cast<unsigned>(bad_byte_odds) == 0) {
         static const char bad[] = {'2', 'x', '\0', '\x7F', '\xFF', '/', '@'};
         return std::string(1, bad[random() % sizeof bad]);

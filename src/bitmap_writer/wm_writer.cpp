@@ -1,8 +1,11 @@
 // The CMU window manager bitmap writer: header, then one bit per pixel.
 #include "wm_writer.h"
 
+#include "pm_simd.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
+
+#include <cstring>
 
 namespace {
 
@@ -45,41 +48,67 @@ inline void add_pixel(uint8_t& pending, int32_t& held, int32_t& shift, uint8_t v
 
 void wm_emit_byte() { emit_byte(pending_byte, bits_held, next_shift, output()); }
 
+// The raster a batch at a time: 64 KiB, so that stdio passes most of it to
+// the system without copying it through its own buffer.
+constexpr size_t batch_size = 1 << 16;
+unsigned char batch[batch_size];
+
+// Rows narrower than 16 bytes get their white fill from a mask laid over
+// the whole batch: it repeats every 16 rows (a whole number of 16-byte
+// vectors), and the batch holds a whole number of those periods, so that
+// every batch starts on a row. Made once for each row size.
+constexpr size_t narrow = 16;
+unsigned char fill_pattern[batch_size];
+size_t pattern_stride = 0;
+unsigned char pattern_mask = 0;
+
+size_t narrow_batch_size(size_t stride, unsigned char fill_mask) {
+    size_t period = stride * narrow;
+    size_t size = batch_size / period * period;
+    if (stride != pattern_stride || fill_mask != pattern_mask) {
+        memset(fill_pattern, 0, size);
+        for (size_t row_end = stride - 1; row_end < size; row_end += stride) fill_pattern[row_end] = fill_mask;
+        pattern_stride = stride;
+        pattern_mask = fill_mask;
+    }
+    return size;
+}
+
+// batch = ~from | fill_pattern, for length bytes.
+void invert_with_fill(const unsigned char* from, size_t length) {
+    size_t i = 0;
+#if defined(PBM2WM_HAVE_SSE2)
+    const __m128i ones = _mm_set1_epi8(-1);
+    for (; i + 64 <= length; i += 64) {
+        for (size_t k = i; k < i + 64; k += 16) {
+            __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+            __m128i fill = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill_pattern + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(batch + k), _mm_or_si128(_mm_xor_si128(bits, ones), fill));
+        }
+    }
+#endif
+    for (; i < length; ++i) batch[i] = static_cast<unsigned char>(~from[i] | fill_pattern[i]);
+}
+
 // PBM has 1 for black, the bitmap 1 for white: bytes go out inverted, and
 // the last byte of each row gets its white fill. Writes all the rows' bytes
-// but the very last, a buffer at a time. Rows narrower than 16 bytes get
-// their fill from a mask that repeats every 16 rows (a whole number of
-// 16-byte vectors), applied with the inversion in one pass; wider rows
-// are few enough per buffer for a store each.
+// but the very last, a batch at a time.
 void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, unsigned char fill_mask) {
-    constexpr size_t narrow = 16;
-    unsigned char buffer[8192];
-    unsigned char pattern[narrow * narrow] = {};
-    size_t period = 0;
-    if (stride < narrow) {
-        period = stride * narrow;
-        for (size_t row_end = stride - 1; row_end < period; row_end += stride) pattern[row_end] = fill_mask;
-    }
-    // Narrow rows: every buffer starts at a whole period, so the pattern
-    // starts over with it.
-    size_t buffer_size = period > 0 ? sizeof buffer / period * period : sizeof buffer;
+    bool narrow_rows = stride < narrow;
+    size_t size = narrow_rows ? narrow_batch_size(stride, fill_mask) : batch_size;
     size_t total = stride * rows - 1;
-    for (size_t start = 0; start < total; start += buffer_size) {
-        size_t length = total - start < buffer_size ? total - start : buffer_size;
+    for (size_t start = 0; start < total; start += size) {
+        size_t length = total - start < size ? total - start : size;
         const unsigned char* from = bits + start;
-        if (period > 0) {
-            size_t i = 0;
-            for (; i + period <= length; i += period) {
-                for (size_t j = 0; j < period; ++j) buffer[i + j] = static_cast<unsigned char>(~from[i + j] | pattern[j]);
-            }
-            for (size_t j = 0; i + j < length; ++j) buffer[i + j] = static_cast<unsigned char>(~from[i + j] | pattern[j]);
+        if (narrow_rows) {
+            invert_with_fill(from, length);
         } else {
-            for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(~from[i]);
+            for (size_t i = 0; i < length; ++i) batch[i] = static_cast<unsigned char>(~from[i]);
             for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
-                buffer[row_end - start] |= fill_mask;
+                batch[row_end - start] |= fill_mask;
             }
         }
-        if (pm_fwrite_fast(buffer, 1, length, output()) != length) pm_write_error();
+        if (pm_fwrite_fast(batch, 1, length, output()) != length) pm_write_error();
     }
 }
 

@@ -26,12 +26,9 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
-#include <cstring>
+#include "pm_simd.h"
 
-#if defined(PBM2WM_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define PBM2WM_HAVE_SSE2 1
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace {
 
@@ -74,37 +71,83 @@ struct portable_classifier {
                 gather_low_bits_first_high(low & every_byte(1)) << 8 | gather_low_bits_first_high(high & every_byte(1))};
     }
 
-    // Bit i: character i is whitespace (blank, or tab to CR: 9 to 13).
+    // Bit i: byte i of word is whitespace (blank, or tab to CR: 9 to 13).
+    static unsigned whitespace_bits(uint64_t word) {
+        uint64_t low7 = word & every_byte(0x7F);
+        uint64_t controls = (low7 + every_byte(0x80 - 9)) & ~(low7 + every_byte(0x80 - 14)) & ~word & every_byte(0x80);
+        return gather_low_bits((zero_bytes(word ^ every_byte(' ')) | controls) >> 7);
+    }
+
+    // Bit i: character i is whitespace.
     static unsigned whitespace(const unsigned char* characters) {
-        auto whitespace_bits = [](uint64_t word) {
-            uint64_t low7 = word & every_byte(0x7F);
-            uint64_t controls = (low7 + every_byte(0x80 - 9)) & ~(low7 + every_byte(0x80 - 14)) & ~word & every_byte(0x80);
-            return gather_low_bits((zero_bytes(word ^ every_byte(' ')) | controls) >> 7);
-        };
         return whitespace_bits(load_little_endian(characters)) | whitespace_bits(load_little_endian(characters + 8)) << 8;
     }
+
+    static bool pairs(const unsigned char* characters, unsigned* values);
 };
+
+// Whether 32 characters are 16 pairs of a digit and whitespace, and if so
+// the digits' values, the first in bit 15: the layout "0 1 1 0 ..." that
+// many producers write, taken 16 pixels at a time.
+bool portable_classifier::pairs(const unsigned char* characters, unsigned* values) {
+    unsigned gathered = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint64_t word = load_little_endian(characters + 8 * i);
+        if ((word & 0x00FE00FE00FE00FEull) != 0x0030003000300030ull) return false;
+        if ((whitespace_bits(word) & 0xAA) != 0xAA) return false;
+        // The low bits of bytes 0, 2, 4, 6 into bits 63, 62, 61, 60.
+        auto four = static_cast<unsigned>(((word & 0x0001000100010001ull) * 0x8000400020001000ull) >> 60);
+        gathered |= four << (12 - 4 * i);
+    }
+    *values = gathered;
+    return true;
+}
 
 #if defined(PBM2WM_HAVE_SSE2)
 struct sse2_classifier {
-    static digit_masks digits(const unsigned char* characters) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
-        __m128i digits = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8('0'));
-        // The bytes in reverse order, so that movemask puts the first in bit
-        // 15; each one shifted left by 7, so that its low bit is its top bit.
+    static unsigned digit_bits(__m128i bytes) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8('0'))));
+    }
+
+    // The low bits, the first byte's in bit 15: the bytes in reverse order,
+    // so that movemask puts the first in bit 15, each shifted left by 7, so
+    // that its low bit is its top bit.
+    static unsigned value_bits(__m128i bytes) {
         __m128i reversed = _mm_shuffle_epi32(bytes, 0x1B);
         reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(reversed, 0xB1), 0xB1);
         reversed = _mm_or_si128(_mm_slli_epi16(reversed, 8), _mm_srli_epi16(reversed, 8));
-        return {static_cast<unsigned>(_mm_movemask_epi8(digits)),
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi64(reversed, 7)))};
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi64(reversed, 7)));
     }
 
-    static unsigned whitespace(const unsigned char* characters) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
+    static unsigned whitespace_bits(__m128i bytes) {
         // Tab to CR are 9 to 13: less 9, at most 4 (unsigned, saturating).
         __m128i controls =
             _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(9)), _mm_set1_epi8(4)), _mm_setzero_si128());
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls)));
+    }
+
+    static __m128i load(const unsigned char* characters) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
+    }
+
+    static digit_masks digits(const unsigned char* characters) {
+        __m128i bytes = load(characters);
+        return {digit_bits(bytes), value_bits(bytes)};
+    }
+
+    static unsigned whitespace(const unsigned char* characters) { return whitespace_bits(load(characters)); }
+
+    // The even characters of 32 packed into 16, and the odd ones.
+    static bool pairs(const unsigned char* characters, unsigned* values) {
+        __m128i first = load(characters);
+        __m128i second = load(characters + 16);
+        __m128i low_bytes = _mm_set1_epi16(0x00FF);
+        __m128i even = _mm_packus_epi16(_mm_and_si128(first, low_bytes), _mm_and_si128(second, low_bytes));
+        __m128i odd = _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
+        if ((digit_bits(even) & whitespace_bits(odd)) != 0xFFFF) return false;
+        *values = value_bits(even);
+        return true;
     }
 };
 bool use_sse2 = true;
@@ -190,10 +233,9 @@ struct bit_sink {
 
 // ---- the characters of the raster ----
 
-// Reads of whole 64 KiB blocks: stdio passes a read of at least its buffer's
-// size (64 KiB, see pbm_init and pm_openr) straight to the system, without
-// a copy through its buffer. The rest of the chunk holds what a window
-// left over.
+// Reads of whole 64 KiB blocks: stdio passes a read of whole buffers (4 KiB,
+// see pbm_init and pm_openr) straight to the system, without a copy
+// through its buffer. The rest of the chunk holds what a window left over.
 constexpr size_t read_block = 1 << 16;
 constexpr size_t chunk_capacity = read_block + 64;
 unsigned char chunk[chunk_capacity];
@@ -227,9 +269,25 @@ void skip_comment() {
     while (chunk_at < chunk_end && chunk[chunk_at] != '\n' && chunk[chunk_at] != '\r') ++chunk_at;
 }
 
+struct whitespace_table {
+    bool is[256];
+    constexpr whitespace_table() : is() {
+        for (int c = 0; c < 256; ++c) is[c] = c == ' ' || (c >= '\t' && c <= '\r');
+    }
+};
+constexpr whitespace_table whitespace_of;
+
+bool all_whitespace(const unsigned char* characters, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!whitespace_of.is[characters[i]]) return false;
+    }
+    return true;
+}
+
 // Whole windows, while the row has 16 pixels or more to go and the chunk
-// 16 characters: every window taken holds 16 characters, and 8 to 16
-// pixels. Returns how many pixels were taken.
+// 16 characters: every window taken holds 16 characters and 8 to 16
+// pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
+// were taken.
 template <typename classifier>
 uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
     const unsigned char* at = chunk + chunk_at;
@@ -240,28 +298,7 @@ uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
     uint64_t bits = sink->bits;
     int held = sink->count;
     unsigned char* out = sink->row->bytes + sink->position;
-    while (at <= last && left >= 16) {
-        digit_masks masks = classifier::digits(at);
-        unsigned pixels = masks.values;
-        int count = 16;
-        if (masks.digits != 0xFFFF) {
-            unsigned spaces = classifier::whitespace(at);
-            if (masks.digits == 0x5555 && (spaces & 0xAAAA) == 0xAAAA) {
-                pixels = pair_values(masks.values);
-                count = 8;
-            } else if ((masks.digits | spaces) == 0xFFFF && masks.digits != 0 &&
-                       ((spaces + (spaces & (0u - spaces))) & spaces) == 0) {
-                // Digits around one run of whitespace, from character start,
-                // length long: the digits after it move up over it.
-                int start = count_trailing_zeros(spaces);
-                int length = count_trailing_zeros(~(spaces >> start));
-                unsigned before = 0xFFFFu << (16 - start) & 0xFFFF;
-                pixels = ((masks.values & before) | ((masks.values << length) & ~before & 0xFFFF)) >> length;
-                count = 16 - length;
-            } else {
-                break;
-            }
-        }
+    auto put = [&](unsigned pixels, int count) {
         bits |= static_cast<uint64_t>(pixels) << (64 - held - count);
         held += count;
         if (held >= 32) {
@@ -270,7 +307,55 @@ uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
             bits <<= 32;
             held -= 32;
         }
-        at += 16;
+    };
+    digit_masks masks{};
+    bool masks_known = false;  // the masks of the window at "at", from the turn before
+    while (at <= last && left >= 16) {
+        if (!masks_known) masks = classifier::digits(at);
+        masks_known = false;
+        if (masks.digits == 0xFFFF && at + 16 <= last && left >= 32) {
+            // Two windows of digits are 32 pixels, a store of their own.
+            digit_masks next = classifier::digits(at + 16);
+            if (next.digits == 0xFFFF) {
+                bits |= static_cast<uint64_t>(masks.values << 16 | next.values) << (32 - held);
+                store_big_endian(out, static_cast<uint32_t>(bits >> 32));
+                out += 4;
+                bits <<= 32;
+                at += 32;
+                left -= 32;
+                continue;
+            }
+            // The first alone; the second's masks serve the next turn.
+            put(masks.values, 16);
+            at += 16;
+            left -= 16;
+            masks = next;
+            masks_known = true;
+            continue;
+        }
+        unsigned pixels = masks.values;
+        int count = 16;
+        size_t characters = 16;
+        if (masks.digits == 0x5555 && at + 16 <= last && classifier::pairs(at, &pixels)) {
+            characters = 32;
+        } else if (masks.digits == 0x5555 && (classifier::whitespace(at) & 0xAAAA) == 0xAAAA) {
+            pixels = pair_values(masks.values);
+            count = 8;
+        } else if (masks.digits != 0xFFFF) {
+            // Digits (one at least) around one run of characters that are
+            // not, which must be whitespace (a line end: a byte or two):
+            // the digits after the run move up over it.
+            unsigned gaps = ~masks.digits & 0xFFFF;
+            if (masks.digits == 0 || ((gaps + (gaps & (0u - gaps))) & gaps) != 0) break;
+            int start = count_trailing_zeros(gaps);
+            int length = count_trailing_zeros(~(gaps >> start));
+            if (!all_whitespace(at + start, length)) break;
+            int after = 16 - start - length;
+            pixels = (masks.values >> (16 - start)) << after | (masks.values & ((1u << after) - 1));
+            count = 16 - length;
+        }
+        put(pixels, count);
+        at += characters;
         left -= static_cast<unsigned>(count);
     }
     sink->bits = bits;

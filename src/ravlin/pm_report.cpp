@@ -24,9 +24,11 @@ pm_program described{"", "", "", "an image", nullptr};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
 
-// Large stream buffers: the filter moves whole images, and the default
-// buffer sizes turn a 70 MB image into tens of thousands of system calls.
-constexpr size_t stream_buffer_size = 1 << 16;
+// Stream buffers of 4 KiB: the programs read and write in batches of 64
+// KiB, and stdio passes the whole buffers of a batch straight to the
+// system, copying only what is left over through its own buffer; the
+// header and messages go through it a byte at a time.
+constexpr size_t stream_buffer_size = 1 << 12;
 char stdin_buffer[stream_buffer_size];
 char stdout_buffer[stream_buffer_size];
 

@@ -21,7 +21,7 @@ namespace {
 // its name for messages, and its buffer.
 FILE* opened_stream = nullptr;
 char opened_name[1024];
-char input_buffer[1 << 16];
+char input_buffer[1 << 12];
 long streams_closed = 0;
 
 void remember_stream_name(FILE* stream, const char* name) {

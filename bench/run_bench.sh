@@ -22,14 +22,14 @@ mkdir -p "$out"
 if [ -n "$quick" ]; then
     pairs=5
     images=("pbm2wm raw 2403 2400" "pbm2wm plain 600 600" "pbm2wm spaced 600 600" "pbm2wm raw 3 200000"
-            "pbm2wm raw 200003 10")
+            "pbm2wm raw 200003 10" "pbm2wm plain 200003 3")
 else
     pairs=15
     # Each file is about 190 MB or more, so that cat takes a tenth of a
-    # second or longer here. The first image has the width whose memory the
-    # targets name; the last is wider than the 64 KiB read buffer.
+    # second or longer here. The raw and the plain image wider than the 64
+    # KiB read buffer show the memory a wide row takes.
     images=("pbm2wm raw 24003 64000" "pbm2wm plain 13603 14000" "pbm2wm spaced 9803 10000"
-            "pbm2wm raw 3 192000000" "pbm2wm raw 2000003 768")
+            "pbm2wm raw 3 192000000" "pbm2wm raw 2000003 768" "pbm2wm plain 2000003 96")
 fi
 if [ -x "$build/wm2pbm" ]; then
     if [ -n "$quick" ]; then images+=("wm2pbm raw 2403 2400"); else images+=("wm2pbm raw 24003 64000"); fi
@@ -97,10 +97,11 @@ if command -v valgrind > /dev/null; then
     } >> "$table"
     # program build layout width height [option]: per input byte, or per
     # byte written for wm2pbm --plain.
-    counted=("pbm2wm . rows 2003 $((200 * scale))" "pbm2wm . plain 2003 $((200 * scale))"
-             "pbm2wm . spaced 1003 $((200 * scale))"
-             "pbm2wm portable rows 2003 $((200 * scale))" "pbm2wm portable plain 2003 $((200 * scale))"
-             "pbm2wm portable spaced 1003 $((200 * scale))"
+    # The plain images have the widths of the timed ones.
+    counted=("pbm2wm . rows 13603 $((30 * scale))" "pbm2wm . plain 13603 $((30 * scale))"
+             "pbm2wm . spaced 9803 $((30 * scale))"
+             "pbm2wm portable rows 13603 $((30 * scale))" "pbm2wm portable plain 13603 $((30 * scale))"
+             "pbm2wm portable spaced 9803 $((30 * scale))"
              "pbm2wm . raw 20 $((160000 * scale))" "pbm2wm . raw 2403 $((1300 * scale))"
              "wm2pbm . raw 2403 $((1300 * scale))" "wm2pbm . raw 2403 $((1300 * scale)) --plain")
     for spec in "${counted[@]}"; do

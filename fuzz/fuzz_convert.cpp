@@ -1,23 +1,80 @@
 // The whole conversion, reader to writer, on one input held in memory. An
 // input the converter accepts must decode, by the tests' own decoder, to the
 // image that the reference decoder sees; and the two must agree on which
-// inputs they accept.
+// inputs they accept. The packed conversion must also give the bytes and
+// the message of the per-pixel one (pbm_readpbmrow and wm_add_pixel).
 #include "convert_pbm.h"
 #include "fuzz_input.h"
 #include "reference_pbm.h"
 #include "test_support.h"
 #include "wm_writer.h"
 
-#include <string>
+#include "ravlin.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_reject_by_throwing();
+#include <string>
+#include <vector>
+
+namespace {
+
+// The per-pixel conversion, as the driver would run it on every pixel.
+// Rows wider than the input could hold are not read: they cannot arrive
+// whole, and their buffer would be the declared width.
+void convert_by_pixels(FILE* input, size_t size) {
+    int width = 0, height = 0, format = 0;
+    pbm_readpbminit(input, &width, &height, &format);
+    wm_write_header(height, width);
+    pm_set_failure_action(wm_finish_raster);
+    std::vector<unsigned char> row;
+    if (width > 0 && height > 0) {
+        if (static_cast<size_t>(width) > 8 * size) pm_error("wider than the input");
+        row.resize(static_cast<size_t>(width));
+    }
+    for (int y = 0; y < height && width > 0; ++y) {
+        pbm_readpbmrow(input, row.data(), width, format);
+        for (unsigned char pixel : row) wm_add_pixel(pixel);
+        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+    }
+    pm_close(input);
+    wm_finish_raster();
+    pm_set_failure_action(nullptr);
+    wm_flush_output();
+}
+
+struct outcome {
+    bool accepted;
+    std::string bytes;
+    std::string message;
+};
+
+outcome run(const uint8_t* data, size_t size, bool by_pixels) {
     FILE* input = fuzz_open_input(data, size);
     FILE* output = fuzz_open_output();
     wm_set_output(output);
-    bool accepted = fuzz_run_closing(input, [&] { convert_pbm_to_wm(input); });
+    bool accepted = fuzz_run_closing(input, [&] {
+        if (by_pixels) {
+            convert_by_pixels(input, size);
+        } else {
+            convert_pbm_to_wm(input);
+        }
+    });
     wm_set_output(nullptr);
-    std::string bytes = fuzz_close_output(output);
+    return {accepted, fuzz_close_output(output), fuzz_last_message()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_reject_by_throwing();
+    outcome packed = run(data, size, false);
+    bool accepted = packed.accepted;
+    const std::string& bytes = packed.bytes;
+    outcome by_pixels = run(data, size, true);
+    if (by_pixels.message != "wider than the input") {
+        if (by_pixels.accepted != accepted || by_pixels.message != packed.message) {
+            fuzz_finding("the packed and the per-pixel conversion end differently");
+        }
+        if (by_pixels.bytes != bytes) fuzz_finding("the packed and the per-pixel conversion write different bytes");
+    }
 
     reference_image expected = reference_decode_pbm(data, size, true);
     if (accepted != expected.accepted) fuzz_finding(accepted ? "accepted what the reference rejects" : "rejected what the reference accepts");

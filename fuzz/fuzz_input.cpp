@@ -5,7 +5,12 @@
 
 namespace {
 
-void throw_rejected(const char*) { throw fuzz_rejected{}; }
+std::string last_message;
+
+void throw_rejected(const char* message) {
+    last_message = message;
+    throw fuzz_rejected{};
+}
 
 #if !defined(_WIN32)
 char* output_bytes = nullptr;
@@ -16,7 +21,10 @@ size_t output_size = 0;
 
 void fuzz_reject_by_throwing() { pm_set_error_handler(throw_rejected); }
 
+const std::string& fuzz_last_message() { return last_message; }
+
 bool fuzz_run_closing(FILE* input, const std::function<void()>& convert) {
+    last_message.clear();
     long closed_before = pm_streams_closed();
     bool accepted = true;
     try {

@@ -18,6 +18,8 @@ void fuzz_reject_by_throwing();
 // here otherwise (a rejection may come before the close or after it);
 // returns whether the input was accepted.
 bool fuzz_run_closing(FILE* input, const std::function<void()>& convert);
+// The message of the last rejection that fuzz_run_closing saw, or "".
+const std::string& fuzz_last_message();
 FILE* fuzz_open_input(const uint8_t* data, size_t size);
 
 // A stream to write one run's output to, and, once closed, its bytes.

@@ -56,20 +56,30 @@ unsigned char batch[batch_size];
 // Rows narrower than 16 bytes get their white fill from a mask laid over
 // the whole batch: it repeats every 16 rows (a whole number of 16-byte
 // vectors), and the batch holds a whole number of those periods, so that
-// every batch starts on a row. Made once for each row size.
+// every batch starts on a row. Made for each row size as far as the rows
+// reach, so that a small icon pays for a small mask.
 constexpr size_t narrow = 16;
 unsigned char fill_pattern[batch_size];
 size_t pattern_stride = 0;
 unsigned char pattern_mask = 0;
+size_t pattern_made = 0;
 
-size_t narrow_batch_size(size_t stride, unsigned char fill_mask) {
+// The batch size for rows of stride bytes, with the mask made for total
+// bytes of them (or the whole batch).
+size_t narrow_batch_size(size_t stride, unsigned char fill_mask, size_t total) {
     size_t period = stride * narrow;
     size_t size = batch_size / period * period;
+    size_t needed = (total + period - 1) / period * period;
+    if (needed > size) needed = size;
     if (stride != pattern_stride || fill_mask != pattern_mask) {
-        memset(fill_pattern, 0, size);
-        for (size_t row_end = stride - 1; row_end < size; row_end += stride) fill_pattern[row_end] = fill_mask;
         pattern_stride = stride;
         pattern_mask = fill_mask;
+        pattern_made = 0;
+    }
+    if (pattern_made < needed) {
+        memset(fill_pattern + pattern_made, 0, needed - pattern_made);
+        for (size_t row_end = pattern_made + stride - 1; row_end < needed; row_end += stride) fill_pattern[row_end] = fill_mask;
+        pattern_made = needed;
     }
     return size;
 }
@@ -95,8 +105,8 @@ void invert_with_fill(const unsigned char* from, size_t length) {
 // but the very last, a batch at a time.
 void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, unsigned char fill_mask) {
     bool narrow_rows = stride < narrow;
-    size_t size = narrow_rows ? narrow_batch_size(stride, fill_mask) : batch_size;
     size_t total = stride * rows - 1;
+    size_t size = narrow_rows ? narrow_batch_size(stride, fill_mask, total) : batch_size;
     for (size_t start = 0; start < total; start += size) {
         size_t length = total - start < size ? total - start : size;
         const unsigned char* from = bits + start;

@@ -9,36 +9,9 @@
 #include "test_support.h"
 #include "wm_writer.h"
 
-#include "ravlin.h"
-
 #include <string>
-#include <vector>
 
 namespace {
-
-// The per-pixel conversion, as the driver would run it on every pixel.
-// Rows wider than the input could hold are not read: they cannot arrive
-// whole, and their buffer would be the declared width.
-void convert_by_pixels(FILE* input, size_t size) {
-    int width = 0, height = 0, format = 0;
-    pbm_readpbminit(input, &width, &height, &format);
-    wm_write_header(height, width);
-    pm_set_failure_action(wm_finish_raster);
-    std::vector<unsigned char> row;
-    if (width > 0 && height > 0) {
-        if (static_cast<size_t>(width) > 8 * size) pm_error("wider than the input");
-        row.resize(static_cast<size_t>(width));
-    }
-    for (int y = 0; y < height && width > 0; ++y) {
-        pbm_readpbmrow(input, row.data(), width, format);
-        for (unsigned char pixel : row) wm_add_pixel(pixel);
-        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-    }
-    pm_close(input);
-    wm_finish_raster();
-    pm_set_failure_action(nullptr);
-    wm_flush_output();
-}
 
 struct outcome {
     bool accepted;
@@ -52,7 +25,7 @@ outcome run(const uint8_t* data, size_t size, bool by_pixels) {
     wm_set_output(output);
     bool accepted = fuzz_run_closing(input, [&] {
         if (by_pixels) {
-            convert_by_pixels(input, size);
+            test_support::convert_stream_by_pixels(input, 8 * size);
         } else {
             convert_pbm_to_wm(input);
         }
@@ -69,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool accepted = packed.accepted;
     const std::string& bytes = packed.bytes;
     outcome by_pixels = run(data, size, true);
-    if (by_pixels.message != "wider than the input") {
+    if (by_pixels.message != test_support::wider_than_allowed) {
         if (by_pixels.accepted != accepted || by_pixels.message != packed.message) {
             fuzz_finding("the packed and the per-pixel conversion end differently");
         }

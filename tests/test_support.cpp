@@ -243,27 +243,32 @@ std::string convert(const std::string& pbm) {
     return result.bytes;
 }
 
+void convert_stream_by_pixels(FILE* input, size_t widest) {
+    int width = 0, height = 0, format = 0;
+    pbm_readpbminit(input, &width, &height, &format);
+    wm_write_header(height, width);
+    pm_set_failure_action(wm_finish_raster);
+    std::vector<unsigned char> row;
+    if (width > 0 && height > 0) {
+        if (static_cast<size_t>(width) > widest) pm_error("%s", wider_than_allowed);
+        row.resize(static_cast<size_t>(width));
+    }
+    for (int y = 0; y < height && width > 0; ++y) {
+        pbm_readpbmrow(input, row.data(), width, format);
+        for (unsigned char pixel : row) wm_add_pixel(pixel);
+        for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
+    }
+    pm_close(input);
+    wm_finish_raster();
+    pm_set_failure_action(nullptr);
+    wm_flush_output();
+}
+
 conversion convert_by_pixels_reporting(const std::string& pbm) {
     FILE* input = stream_with(pbm);
     conversion result;
-    result.bytes = written_by_writer([&] {
-        result.failure = run_closing(input, [&] {
-            int width = 0, height = 0, format = 0;
-            pbm_readpbminit(input, &width, &height, &format);
-            wm_write_header(height, width);
-            pm_set_failure_action(wm_finish_raster);
-            std::vector<unsigned char> row(static_cast<size_t>(width));
-            for (int y = 0; y < height && width > 0; ++y) {
-                pbm_readpbmrow(input, row.data(), width, format);
-                for (unsigned char pixel : row) wm_add_pixel(pixel);
-                for (int fill = (8 - width % 8) % 8; fill > 0; --fill) wm_add_pixel(0);
-            }
-            pm_close(input);
-            wm_finish_raster();
-            pm_set_failure_action(nullptr);
-            wm_flush_output();
-        });
-    });
+    result.bytes = written_by_writer(
+        [&] { result.failure = run_closing(input, [&] { convert_stream_by_pixels(input, SIZE_MAX); }); });
     return result;
 }
 

@@ -85,6 +85,12 @@ std::string convert(const std::string& pbm);
 // packed paths are compared with. The bytes and the failure's message, or
 // the bytes alone (throwing pm_failure on a reported error).
 conversion convert_by_pixels_reporting(const std::string& pbm);
+// The same on an open stream, the bitmap to the writer's output. A row
+// wider than widest pixels is not read (a fuzzer's small input cannot hold
+// it whole, and its buffer would be the declared width): that ends the run
+// with the message wider_than_allowed.
+constexpr const char* wider_than_allowed = "the row is wider than the reference reads";
+void convert_stream_by_pixels(FILE* input, size_t widest);
 std::string convert_by_pixels(const std::string& pbm);
 
 }  // namespace test_support

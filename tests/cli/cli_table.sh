@@ -77,6 +77,17 @@ run_table() {
         # shellcheck disable=SC2086 # the arguments are words without spaces
         run "$stdin_spec" "$out_spec" $arguments
         got_status=$?
+        # Wine, now and then, ends a process with status 1 before the
+        # program has written a byte; the program itself never fails
+        # without a message. Such a run, under Wine only, is run once more,
+        # and said so: a program at fault fails the second run too.
+        if [[ "${runner[*]}" == *wine* ]] && [ "$got_status" = 1 ] && [ ! -s err.txt ] && [ ! -s out.bin ]; then
+            echo "retried under Wine: $name (status 1, no output, no message)"
+            : > out.bin
+            # shellcheck disable=SC2086
+            run "$stdin_spec" "$out_spec" $arguments
+            got_status=$?
+        fi
         # Standard error stays a text stream, which ends lines with CR LF on
         # Windows; the messages are the same.
         tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt

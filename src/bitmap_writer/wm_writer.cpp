@@ -20,33 +20,19 @@ FILE* output_stream = nullptr;
 
 FILE* output() { return output_stream != nullptr ? output_stream : stdout; }
 
-void reset(uint8_t& pending, int32_t& held, int32_t& shift) {
-    pending = 0;
-    held = 0;
-    shift = 7;
+void reset_state() {
+    pending_byte = 0;
+    bits_held = 0;
+    next_shift = 7;
 }
 
-void reset_state() { reset(pending_byte, bits_held, next_shift); }
-
-// Writes the byte being filled and starts the next, on the writer's state
-// or on a copy of it. putc fails only when it flushes its buffer, so this
-// costs a compare per byte and stops a run at its first failed write.
-inline void emit_byte(uint8_t& pending, int32_t& held, int32_t& shift, FILE* stream) {
-    if (pm_putc_fast(pending, stream) == EOF) pm_write_error();
-    reset(pending, held, shift);
+// Writes the byte being filled and starts the next. putc fails only when
+// it flushes its buffer, so this costs a compare per byte and stops a run
+// at its first failed write.
+void wm_emit_byte() {
+    if (pm_putc_fast(pending_byte, output()) == EOF) pm_write_error();
+    reset_state();
 }
-
-// The per-pixel step: a completed byte leaves first, then the pixel takes
-// its bit, 1 for white.
-inline void add_pixel(uint8_t& pending, int32_t& held, int32_t& shift, uint8_t value, FILE* stream) {
-    if (held == 8) emit_byte(pending, held, shift, stream);
-    // No branch on the value: random pixels would mispredict half of them.
-    pending = static_cast<uint8_t>(pending + ((value == 0) << shift));
-    ++held;
-    --shift;
-}
-
-void wm_emit_byte() { emit_byte(pending_byte, bits_held, next_shift, output()); }
 
 // The raster a batch at a time: 64 KiB, so that stdio passes most of it to
 // the system without copying it through its own buffer.
@@ -138,7 +124,13 @@ void wm_write_header(int32_t height, int32_t width) {
     reset_state();
 }
 
-void wm_add_pixel(uint8_t value) { add_pixel(pending_byte, bits_held, next_shift, value, output()); }
+// A completed byte leaves first, then the pixel takes its bit, 1 for white.
+void wm_add_pixel(uint8_t value) {
+    if (bits_held == 8) wm_emit_byte();
+    if (value == 0) pending_byte = static_cast<uint8_t>(pending_byte + (1 << next_shift));
+    ++bits_held;
+    --next_shift;
+}
 
 void wm_add_rows_packed(const unsigned char* bits, int width, int rows) {
     if (width <= 0 || rows <= 0) return;

@@ -242,9 +242,14 @@ unsigned char chunk[chunk_capacity];
 size_t chunk_at = 0;
 size_t chunk_end = 0;
 
-bool is_pbm_whitespace(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+// Blank, tab, LF, VT, FF, CR: the whitespace of PBM.
+struct whitespace_table {
+    bool is[256];
+    constexpr whitespace_table() : is() {
+        for (int c = 0; c < 256; ++c) is[c] = c == ' ' || (c >= '\t' && c <= '\r');
+    }
+};
+constexpr whitespace_table whitespace_of;
 
 // Keeps the characters not yet parsed and reads more after them: never
 // more than pixels_left in all, so the chunk ends at or before the image's
@@ -268,14 +273,6 @@ size_t refill(FILE* stream, uint64_t pixels_left) {
 void skip_comment() {
     while (chunk_at < chunk_end && chunk[chunk_at] != '\n' && chunk[chunk_at] != '\r') ++chunk_at;
 }
-
-struct whitespace_table {
-    bool is[256];
-    constexpr whitespace_table() : is() {
-        for (int c = 0; c < 256; ++c) is[c] = c == ' ' || (c >= '\t' && c <= '\r');
-    }
-};
-constexpr whitespace_table whitespace_of;
 
 bool all_whitespace(const unsigned char* characters, int count) {
     for (int i = 0; i < count; ++i) {
@@ -423,7 +420,7 @@ pbm_plain_stop pack_rows(FILE* stream, bit_sink* sink, int width, int rows, size
             } else if (c == '#') {
                 ++chunk_at;
                 in_comment = true;
-            } else if (is_pbm_whitespace(c)) {
+            } else if (whitespace_of.is[c]) {
                 ++chunk_at;
             } else {
                 return pbm_plain_stop::bad_character;

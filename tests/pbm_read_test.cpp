@@ -121,6 +121,21 @@ TEST(PbmRaster, PackedRowsComeAsTheyArriveThenTheShortInputIsReported) {
     fclose(stream);
 }
 
+TEST(PbmRaster, PackedPlainRowsReadNothingAfterTheLastPixel) {
+    // Two images in one stream: the packed reader takes the first one's
+    // pixels, and the second is still there, from the blank after them on.
+    for (const char* first : {"P1\n3 2\n010\n1 0 1", "P1\n3 2\n0 1 0 # end of row\n101"}) {
+        FILE* stream = stream_with(std::string(first) + " P1\n1 1\n1\n");
+        header got = read_header(stream);
+        pm_growing_row rows;
+        EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 3, 2, got.format), 2);
+        EXPECT_EQ(hex(std::string(rows.bytes, rows.bytes + 2)), "40 A0") << first;
+        EXPECT_EQ(getc(stream), ' ') << first;
+        EXPECT_EQ(getc(stream), 'P') << first;
+        fclose(stream);
+    }
+}
+
 TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
     struct example {
         std::string bytes;

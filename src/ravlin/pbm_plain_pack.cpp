@@ -246,7 +246,7 @@ size_t chunk_end = 0;
 struct whitespace_table {
     bool is[256];
     constexpr whitespace_table() : is() {
-        for (int c = 0; c < 256; ++c) is[c] = c == ' ' || (c >= '\t' && c <= '\r');
+        for (int c = 0; c < 256; ++c) is[c] = pbm_is_whitespace(c);
     }
 };
 constexpr whitespace_table whitespace_of;
@@ -335,7 +335,7 @@ uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
         size_t characters = 16;
         if (masks.digits == 0x5555 && at + 16 <= last && classifier::pairs(at, &pixels)) {
             characters = 32;
-        } else if (masks.digits == 0x5555 && (classifier::whitespace(at) & 0xAAAA) == 0xAAAA) {
+        } else if (masks.digits == 0x5555 && leading_pairs(masks.digits, classifier::whitespace(at)) == 8) {
             pixels = pair_values(masks.values);
             count = 8;
         } else if (masks.digits != 0xFFFF) {

@@ -34,10 +34,6 @@ int row_after(uint64_t pixels) {
     return image_width > 0 ? static_cast<int>(pixels / static_cast<uint64_t>(image_width)) + 1 : 1;
 }
 
-bool is_pbm_whitespace(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void report_short_row(FILE* stream) {
@@ -67,7 +63,7 @@ int skip_space_and_comments(FILE* stream) {
         int c = getc(stream);
         if (c == '#') {
             skip_comment(stream);
-        } else if (!is_pbm_whitespace(c)) {
+        } else if (!pbm_is_whitespace(c)) {
             return c;
         }
     }
@@ -109,7 +105,7 @@ int read_dimension(FILE* stream, const char* what, int limit) {
         value = value * 10 + (c - '0');
         if (value > limit) pm_error("%s: %s is too large (at most %d)", name, what, limit);
     }
-    if (c != EOF && c != '#' && !is_pbm_whitespace(c)) {
+    if (c != EOF && c != '#' && !pbm_is_whitespace(c)) {
         pm_error("%s: %s in the image header is not a number", name, what);
     }
     if (c != EOF) ungetc(c, stream);
@@ -183,7 +179,7 @@ void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
                 while (i < got && chunk[i] != '\n' && chunk[i] != '\r') ++i;
                 if (i < got) ++i;
                 else skip_comment(stream);
-            } else if (!is_pbm_whitespace(c)) {
+            } else if (!pbm_is_whitespace(c)) {
                 report_bad_character(stream, c, row_after(pixels_read + (static_cast<uint64_t>(count) - missing)));
             }
         }
@@ -214,7 +210,7 @@ void check_format(int format) {
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     *format = read_format(stream);
     int after_magic = getc(stream);
-    if (after_magic != '#' && !is_pbm_whitespace(after_magic)) {
+    if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
         if (after_magic == EOF) pm_report_missing(stream, "image header is truncated");
         pm_error("%s: not a PBM image (no whitespace after its magic number)", pm_stream_name(stream));
     }

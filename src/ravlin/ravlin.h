@@ -151,6 +151,9 @@ pm_packed_row pm_packed_row_of(int width);
 
 // ---- PBM reading (pbm_read.cpp) ----
 
+// PBM's whitespace: blank, tab, LF, VT, FF, CR.
+constexpr bool pbm_is_whitespace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Reads a PBM header (plain P1 or raw P4). Width is at most
 // pbm_max_width, so that rounding it up to whole bytes cannot overflow.
 constexpr int pbm_max_width = INT32_MAX - 7;

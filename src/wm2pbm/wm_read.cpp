@@ -24,9 +24,7 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
 bool starts_like_pbm(uint32_t first_four) {
     auto byte = [first_four](int index) { return static_cast<int>(first_four >> (24 - 8 * index) & 0xFF); };
     int after = byte(2);
-    bool separated = after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '\v' ||
-                     after == '\f' || after == '#';
-    return byte(0) == 'P' && (byte(1) == '1' || byte(1) == '4') && separated;
+    return byte(0) == 'P' && (byte(1) == '1' || byte(1) == '4') && (pbm_is_whitespace(after) || after == '#');
 }
 
 }  // namespace

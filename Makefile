@@ -30,8 +30,8 @@ PACKAGE_ENV = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: all build demo test install uninstall clean test-portable test-sanitize fuzz bench test-windows test-i386 \
-	package package-windows
+.PHONY: all build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
+	test-windows test-i386 test-s390x test-aarch64 package package-windows
 
 all: build
 
@@ -39,6 +39,8 @@ configure = cmake -S . -B $(1) -DPBM2WM_WERROR=$(PBM2WM_WERROR) $(2)
 # A cross build: folder, toolchain file, more settings.
 configure_cross = $(call configure,$(BUILD)/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
 	-DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE) $(3))
+# The portable build, with the user's settings like the others.
+configure_portable = $(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(CMAKE_FLAGS))
 # Builds the programs of a build folder, and with a second word its tests too.
 compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
 # Runs a build's tests; a build that found no GoogleTest has none, which
@@ -61,7 +63,7 @@ test: build
 # The whole suite with the portable plain packer (64-bit words, no SSE2),
 # which builds for other processors take.
 test-portable:
-	$(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF)
+	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
 	$(call run_tests,$(BUILD)/portable)
 
@@ -87,11 +89,20 @@ fuzz:
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
 # smoke run. The table lands in $(BUILD)/bench/results.md.
-bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tool
-	$(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF)
-	$(call compile,$(BUILD)/portable)
+bench: build portable
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
+
+# Fails when a case's instruction count, under callgrind, exceeds its limit
+# in bench/performance_limits.txt.
+check-performance: build portable
+	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt
+
+# The programs with the portable plain packer, beside the native build, and
+# the benchmark's helper, for the two targets above.
+portable:
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tool
+	$(call configure_portable)
+	$(call compile,$(BUILD)/portable)
 
 # The 32-bit program (the shipping target) is built and its header checked:
 # this machine cannot run 32-bit code. The 64-bit build runs the whole suite
@@ -112,15 +123,29 @@ test-windows:
 	  $(WINE_ENV) $(WINESERVER) --kill; \
 	  exit $$status
 
-# The whole suite on a 32-bit x86 Linux build, run under qemu-i386-static:
-# the program's arithmetic at the 32-bit Windows program's sizes.
-test-i386:
-	$(call configure_cross,i386,i686-linux)
-	$(call compile,$(BUILD)/i386,tests)
+# The whole suite on a Linux build for another processor, run under qemu
+# user emulation: folder, toolchain file, and what file(1) must call the
+# programs.
+define test_linux_cross
+	$(call configure_cross,$(1),$(2))
+	$(call compile,$(BUILD)/$(1),tests)
 	for program in pbm2wm wm2pbm; do \
-	  file -b $(BUILD)/i386/$$program | grep -q 'ELF 32-bit LSB executable, Intel 80386' || exit 1; \
+	  file -b $(BUILD)/$(1)/$$program | grep -q '$(3)' || { echo "$(BUILD)/$(1)/$$program is not $(3)" >&2; exit 1; }; \
 	done
-	$(call run_tests,$(BUILD)/i386)
+	$(call run_tests,$(BUILD)/$(1))
+endef
+
+# 32-bit x86: the programs' arithmetic at the 32-bit Windows program's sizes.
+test-i386:
+	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386)
+
+# Big-endian IBM Z: the other byte order, and the portable paths.
+test-s390x:
+	$(call test_linux_cross,s390x,s390x-linux,ELF 64-bit MSB executable.* IBM S/390)
+
+# 64-bit Arm: the portable paths, and a plain char that is unsigned.
+test-aarch64:
+	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64)
 
 # A Debian package of a hardened native build, and a zip of the 32-bit
 # Windows build, both in $(BUILD)/package.

@@ -104,6 +104,6 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && strcmp(argv[1], "time") == 0) return time_command(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "rss") == 0) return peak_rss(argv + 2);
-    fprintf(stderr, "usage: bench_tool generate raw|plain|spaced WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
+    fprintf(stderr, "usage: bench_tool generate raw|plain|rows|spaced WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
     return 2;
 }

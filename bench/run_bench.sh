@@ -84,11 +84,14 @@ done
 } >> "$table"
 
 # Instructions per byte under callgrind: the same on every run, whatever
-# else the machine does. memcpy and memset are counted per byte, not as one
-# instruction. Smaller images, since callgrind runs about 50 times slower.
-if command -v valgrind > /dev/null; then
-    export GLIBC_TUNABLES=glibc.cpu.x86_rep_movsb_threshold=0xffffffffffffffff:glibc.cpu.x86_rep_stosb_threshold=0xffffffffffffffff
-    instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null | sed -n 's/.*Collected : //p'; }
+# else the machine does. Smaller images, since callgrind runs about 50
+# times slower.
+if ! command -v valgrind > /dev/null; then
+    echo "bench: valgrind is not installed, so the instruction counts are skipped (Debian: apt-get install valgrind)" |
+        tee -a "$table" >&2
+else
+    # shellcheck source=callgrind.sh
+    source "$(dirname "$0")/callgrind.sh"
     if [ -n "$quick" ]; then scale=1; else scale=10; fi
     {
         echo

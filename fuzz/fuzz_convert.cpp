@@ -23,7 +23,7 @@ outcome run(const uint8_t* data, size_t size, bool by_pixels) {
     FILE* input = fuzz_open_input(data, size);
     FILE* output = fuzz_open_output();
     wm_set_output(output);
-    bool accepted = fuzz_run_closing(input, [&] {
+    bool accepted = fuzz_run([&] {
         if (by_pixels) {
             test_support::convert_stream_by_pixels(input, 8 * size);
         } else {

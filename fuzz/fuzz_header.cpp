@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const fuzz_rejected&) {
         accepted = false;
     }
-    fclose(input);
+    // A rejection closed it already.
+    if (accepted) pm_close(input);
 
     reference_image expected = reference_decode_pbm(data, size, false);
     if (accepted != expected.accepted) fuzz_finding(accepted ? "accepted what the reference rejects" : "rejected what the reference accepts");

@@ -23,17 +23,14 @@ void fuzz_reject_by_throwing() { pm_set_error_handler(throw_rejected); }
 
 const std::string& fuzz_last_message() { return last_message; }
 
-bool fuzz_run_closing(FILE* input, const std::function<void()>& convert) {
+bool fuzz_run(const std::function<void()>& convert) {
     last_message.clear();
-    long closed_before = pm_streams_closed();
-    bool accepted = true;
     try {
         convert();
     } catch (const fuzz_rejected&) {
-        accepted = false;
+        return false;
     }
-    if (pm_streams_closed() == closed_before) fclose(input);
-    return accepted;
+    return true;
 }
 
 // Memory streams where the C library has them, for the fuzzer's speed; on

@@ -14,11 +14,10 @@ struct fuzz_rejected {};
 
 void fuzz_reject_by_throwing();
 
-// Runs a conversion that closes input when it gets that far, and closes it
-// here otherwise (a rejection may come before the close or after it);
-// returns whether the input was accepted.
-bool fuzz_run_closing(FILE* input, const std::function<void()>& convert);
-// The message of the last rejection that fuzz_run_closing saw, or "".
+// Runs a conversion, which closes its input through the library whether it
+// succeeds or not; returns whether the input was accepted.
+bool fuzz_run(const std::function<void()>& convert);
+// The message of the last rejection that fuzz_run saw, or "".
 const std::string& fuzz_last_message();
 FILE* fuzz_open_input(const uint8_t* data, size_t size);
 

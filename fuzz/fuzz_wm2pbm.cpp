@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool plain : {false, true}) {
         FILE* input = fuzz_open_input(data, size);
         FILE* output = fuzz_open_output();
-        bool accepted = fuzz_run_closing(input, [&] { convert_wm_to_pbm(input, output, plain); });
+        bool accepted = fuzz_run([&] { convert_wm_to_pbm(input, output, plain); });
         std::string bytes = fuzz_close_output(output);
         if (accepted != expected.accepted) fuzz_finding(accepted ? "accepted what the reference rejects" : "rejected what the reference accepts");
         if (!expected.header_accepted) {

@@ -1,9 +1,13 @@
 #include "test_support.h"
 
 #include "convert_pbm.h"
+#include "convert_wm.h"
 #include "ravlin.h"
 #include "wm_writer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace test_support {
@@ -166,6 +170,55 @@ std::string scratch_path() {
 
 }  // namespace
 
+std::string file_with(const std::string& bytes) {
+    std::string path = scratch_path();
+    FILE* stream = fopen(path.c_str(), "wb");
+    if (stream == nullptr) throw std::runtime_error("cannot create " + path);
+    bool written = fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    if (fclose(stream) != 0 || !written) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+#if defined(__GLIBC__)
+namespace {
+
+struct failing_source {
+    std::string bytes;
+    size_t at;
+    size_t piece;
+    int reads_left;  // until the failing one
+};
+
+ssize_t read_failing_once(void* cookie, char* buffer, size_t size) {
+    auto* source = static_cast<failing_source*>(cookie);
+    if (--source->reads_left == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    size_t count = std::min({size, source->piece, source->bytes.size() - source->at});
+    memcpy(buffer, source->bytes.data() + source->at, count);
+    source->at += count;
+    return static_cast<ssize_t>(count);
+}
+
+int close_failing_source(void* cookie) {
+    delete static_cast<failing_source*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+bool has_custom_streams() { return true; }
+
+FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {
+    cookie_io_functions_t functions{read_failing_once, nullptr, nullptr, close_failing_source};
+    return fopencookie(new failing_source{bytes, 0, piece, failing_read}, "rb", functions);
+}
+#else
+bool has_custom_streams() { return false; }
+FILE* stream_failing_once(const std::string&, size_t, int) { return nullptr; }
+#endif
+
 FILE* read_only_stream() {
     std::string path = scratch_path();
     fclose(fopen(path.c_str(), "wb"));
@@ -223,17 +276,20 @@ std::string failure_of(const std::function<void()>& call) {
     return "";
 }
 
-std::string run_closing(FILE* input, const std::function<void()>& convert) {
-    long closed_before = pm_streams_closed();
-    std::string failure = failure_of(convert);
-    if (pm_streams_closed() == closed_before) fclose(input);
-    return failure;
+conversion convert_reporting(const std::string& pbm) { return convert_stream_reporting(stream_with(pbm)); }
+
+conversion convert_back_stream_reporting(FILE* input, bool plain) {
+    FILE* output = stream_with("");
+    conversion result;
+    result.failure = failure_of([&] { convert_wm_to_pbm(input, output, plain); });
+    result.bytes = read_all(output);
+    fclose(output);
+    return result;
 }
 
-conversion convert_reporting(const std::string& pbm) {
-    FILE* input = stream_with(pbm);
+conversion convert_stream_reporting(FILE* input) {
     conversion result;
-    result.bytes = written_by_writer([&] { result.failure = run_closing(input, [&] { convert_pbm_to_wm(input); }); });
+    result.bytes = written_by_writer([&] { result.failure = failure_of([&] { convert_pbm_to_wm(input); }); });
     return result;
 }
 
@@ -268,7 +324,7 @@ conversion convert_by_pixels_reporting(const std::string& pbm) {
     FILE* input = stream_with(pbm);
     conversion result;
     result.bytes = written_by_writer(
-        [&] { result.failure = run_closing(input, [&] { convert_stream_by_pixels(input, SIZE_MAX); }); });
+        [&] { result.failure = failure_of([&] { convert_stream_by_pixels(input, SIZE_MAX); }); });
     return result;
 }
 

@@ -52,6 +52,16 @@ FILE* stream_with(const std::string& bytes);
 std::string read_all(FILE* stream);
 // An empty scratch file open for reading only: every write to it fails.
 FILE* read_only_stream();
+// The path of a scratch file holding these bytes.
+std::string file_with(const std::string& bytes);
+
+// Whether this C library can make a stream of the test's own (glibc's
+// fopencookie); where it cannot, the tests that need one are skipped.
+bool has_custom_streams();
+// A stream that hands out bytes piece bytes a read, and fails its
+// failing_read-th read (counted from 1) with EAGAIN, as a non-blocking pipe
+// does when its writer is slow; the reads after it go on where it stopped.
+FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);
 
 // pm_error, turned into an exception carrying its message.
 struct pm_failure : std::runtime_error {
@@ -63,11 +73,6 @@ void install_throwing_error_handler();
 // it reports none.
 std::string failure_of(const std::function<void()>& call);
 
-// Runs a conversion that closes input when it gets that far (a failure may
-// come before the close or after it, in the close or the final flush), and
-// closes input itself otherwise; returns the failure's message, or "".
-std::string run_closing(FILE* input, const std::function<void()>& convert);
-
 // The whole conversion in this process: the bytes written, and the message
 // of the failure that ended it, if any.
 struct conversion {
@@ -75,6 +80,10 @@ struct conversion {
     std::string failure;
 };
 conversion convert_reporting(const std::string& pbm);
+// The same from an open stream, which the conversion closes.
+conversion convert_stream_reporting(FILE* input);
+// wm2pbm's conversion of an open stream: the PBM written, and the failure.
+conversion convert_back_stream_reporting(FILE* input, bool plain);
 
 // The bytes of a conversion; throws pm_failure on a reported error.
 std::string convert(const std::string& pbm);

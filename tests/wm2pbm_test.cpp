@@ -12,13 +12,7 @@ namespace {
 // What wm2pbm writes for these bitmap bytes, and the message of the
 // failure that ended it, if any.
 conversion convert_back_reporting(const std::string& bitmap, bool plain) {
-    FILE* input = stream_with(bitmap);
-    FILE* output = stream_with("");
-    conversion result;
-    result.failure = run_closing(input, [&] { convert_wm_to_pbm(input, output, plain); });
-    result.bytes = read_all(output);
-    fclose(output);
-    return result;
+    return convert_back_stream_reporting(stream_with(bitmap), plain);
 }
 
 std::string convert_back(const std::string& bitmap, bool plain) {

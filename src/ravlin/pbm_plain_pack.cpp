@@ -28,6 +28,7 @@
 
 #include "pm_simd.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -233,14 +234,10 @@ struct bit_sink {
 
 // ---- the characters of the raster ----
 
-// Reads of whole 64 KiB blocks: stdio passes a read of whole buffers (4 KiB,
-// see pbm_init and pm_openr) straight to the system, without a copy
-// through its buffer. The rest of the chunk holds what a window left over.
-constexpr size_t read_block = 1 << 16;
-constexpr size_t chunk_capacity = read_block + 64;
-unsigned char chunk[chunk_capacity];
-size_t chunk_at = 0;
-size_t chunk_end = 0;
+// The characters come from the stream's look-ahead (pm_record.h), read in
+// whole 64 KiB blocks: stdio passes a read of whole buffers (4 KiB) straight
+// to the system, without a copy through its buffer. The rest of the
+// look-ahead holds what a window left over.
 
 // Blank, tab, LF, VT, FF, CR: the whitespace of PBM.
 struct whitespace_table {
@@ -252,26 +249,31 @@ struct whitespace_table {
 constexpr whitespace_table whitespace_of;
 
 // Keeps the characters not yet parsed and reads more after them: never
-// more than pixels_left in all, so the chunk ends at or before the image's
-// last pixel. Returns how many characters the chunk holds.
-size_t refill(FILE* stream, uint64_t pixels_left) {
-    size_t kept = chunk_end - chunk_at;
-    memmove(chunk, chunk + chunk_at, kept);
-    chunk_at = 0;
-    chunk_end = kept;
+// more than pixels_left in all, so the look-ahead ends at or before the
+// image's last pixel. Returns how many characters it holds.
+size_t refill(pm_record* record, uint64_t pixels_left) {
+    pm_lookahead* in = &record->lookahead;
+    if (in->bytes == nullptr) {
+        in->bytes = static_cast<unsigned char*>(malloc(pm_lookahead_capacity));
+        if (in->bytes == nullptr) pm_error("out of memory (a look-ahead of %d bytes)", static_cast<int>(pm_lookahead_capacity));
+    }
+    size_t kept = in->end - in->at;
+    memmove(in->bytes, in->bytes + in->at, kept);
+    in->at = 0;
+    in->end = kept;
     if (pixels_left > kept) {
         uint64_t wanted = pixels_left - kept;
-        size_t room = chunk_capacity - kept;
-        size_t asked = wanted < room ? static_cast<size_t>(wanted) : room / read_block * read_block;
-        chunk_end += pm_fread_fast(chunk + kept, 1, asked, stream);
+        size_t room = pm_lookahead_capacity - kept;
+        size_t asked = wanted < room ? static_cast<size_t>(wanted) : room / pm_lookahead_block * pm_lookahead_block;
+        in->end += pm_read(record, in->bytes + kept, asked);
     }
-    return chunk_end;
+    return in->end;
 }
 
-// Skips a comment up to the end of its line, or to the end of the chunk;
-// the line end itself is whitespace.
-void skip_comment() {
-    while (chunk_at < chunk_end && chunk[chunk_at] != '\n' && chunk[chunk_at] != '\r') ++chunk_at;
+// Skips a comment up to the end of its line, or to the end of the
+// look-ahead; the line end itself is whitespace.
+void skip_comment(pm_lookahead* in) {
+    while (in->at < in->end && in->bytes[in->at] != '\n' && in->bytes[in->at] != '\r') ++in->at;
 }
 
 bool all_whitespace(const unsigned char* characters, int count) {
@@ -286,9 +288,9 @@ bool all_whitespace(const unsigned char* characters, int count) {
 // pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
 // were taken.
 template <typename classifier>
-uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
-    const unsigned char* at = chunk + chunk_at;
-    const unsigned char* last = chunk + chunk_end - 16;
+uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+    const unsigned char* at = in->bytes + in->at;
+    const unsigned char* last = in->bytes + in->end - 16;
     uint64_t left = row_left;
     sink->make_room((static_cast<size_t>(last - at) + 16) / 8 + 8);
     // The sink's state in locals, which stay in registers.
@@ -358,15 +360,15 @@ uint64_t take_whole_windows(uint64_t row_left, bit_sink* sink) {
     sink->bits = bits;
     sink->count = held;
     sink->position = static_cast<size_t>(out - sink->row->bytes);
-    chunk_at = static_cast<size_t>(at - chunk);
+    in->at = static_cast<size_t>(at - in->bytes);
     return row_left - left;
 }
 
 // The run of digits, or of digit-whitespace pairs, that starts the window,
 // at most row_left pixels of it. Returns how many pixels were taken.
 template <typename classifier>
-unsigned take_window_start(uint64_t row_left, bit_sink* sink) {
-    const unsigned char* at = chunk + chunk_at;
+unsigned take_window_start(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+    const unsigned char* at = in->bytes + in->at;
     digit_masks masks = classifier::digits(at);
     if ((masks.digits & 1) == 0) return 0;
     auto run = static_cast<unsigned>(count_trailing_zeros(~masks.digits));  // 1 to 16 digits
@@ -376,33 +378,34 @@ unsigned take_window_start(uint64_t row_left, bit_sink* sink) {
     sink->make_room(8);
     if (pairs > 0) {
         sink->add(pair_values(masks.values) >> (8 - taken), static_cast<int>(taken));
-        chunk_at += 2 * static_cast<size_t>(taken);
+        in->at += 2 * static_cast<size_t>(taken);
     } else {
         sink->add(masks.values >> (16 - taken), static_cast<int>(taken));
-        chunk_at += taken;
+        in->at += taken;
     }
     return taken;
 }
 
 template <typename classifier>
-pbm_plain_stop pack_rows(FILE* stream, bit_sink* sink, int width, int rows, size_t stride, uint64_t pixels_left_in_image,
+pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows, size_t stride, uint64_t pixels_left_in_image,
                          int* complete) {
+    pm_lookahead* in = &record->lookahead;
     bool in_comment = false;
     for (int r = 0; r < rows; ++r) {
         sink->position = stride * static_cast<size_t>(r);
         for (uint64_t row_left = static_cast<uint64_t>(width); row_left > 0;) {
-            size_t available = chunk_end - chunk_at;
+            size_t available = in->end - in->at;
             // Keep the windows whole while the image may have more to read.
-            if (available < 16 && pixels_left_in_image > available) available = refill(stream, pixels_left_in_image);
+            if (available < 16 && pixels_left_in_image > available) available = refill(record, pixels_left_in_image);
             if (available == 0) return pbm_plain_stop::input_ended;
             if (in_comment) {
-                skip_comment();
-                in_comment = chunk_at == chunk_end;
+                skip_comment(in);
+                in_comment = in->at == in->end;
                 continue;
             }
             if (available >= 16) {
-                uint64_t taken = row_left >= 16 ? take_whole_windows<classifier>(row_left, sink) : 0;
-                if (taken == 0) taken = take_window_start<classifier>(row_left, sink);
+                uint64_t taken = row_left >= 16 ? take_whole_windows<classifier>(in, row_left, sink) : 0;
+                if (taken == 0) taken = take_window_start<classifier>(in, row_left, sink);
                 if (taken > 0) {
                     row_left -= taken;
                     pixels_left_in_image -= taken;
@@ -410,18 +413,18 @@ pbm_plain_stop pack_rows(FILE* stream, bit_sink* sink, int width, int rows, size
                 }
             }
             // One character, exactly.
-            int c = chunk[chunk_at];
+            int c = in->bytes[in->at];
             if (c == '0' || c == '1') {
                 sink->make_room(4);
                 sink->add(static_cast<unsigned>(c - '0'), 1);
-                ++chunk_at;
+                ++in->at;
                 --row_left;
                 --pixels_left_in_image;
             } else if (c == '#') {
-                ++chunk_at;
+                ++in->at;
                 in_comment = true;
             } else if (whitespace_of.is[c]) {
-                ++chunk_at;
+                ++in->at;
             } else {
                 return pbm_plain_stop::bad_character;
             }
@@ -434,11 +437,6 @@ pbm_plain_stop pack_rows(FILE* stream, bit_sink* sink, int width, int rows, size
 
 }  // namespace
 
-void pbm_plain_reset() {
-    chunk_at = 0;
-    chunk_end = 0;
-}
-
 bool pbm_plain_use_simd(bool on) {
 #if defined(PBM2WM_HAVE_SSE2)
     use_sse2 = on;
@@ -449,15 +447,18 @@ bool pbm_plain_use_simd(bool on) {
 #endif
 }
 
-pbm_plain_stop pbm_plain_pack_rows(FILE* stream, pm_growing_row* row, int width, int rows, uint64_t pixels_in_image,
-                                   int* complete) {
+pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int width, int rows,
+                                   uint64_t pixels_in_image, int* complete) {
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     bit_sink sink{row, stride * static_cast<size_t>(rows), 0};
     *complete = 0;
 #if defined(PBM2WM_HAVE_SSE2)
-    if (use_sse2) return pack_rows<sse2_classifier>(stream, &sink, width, rows, stride, pixels_in_image, complete);
+    if (use_sse2) return pack_rows<sse2_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
 #endif
-    return pack_rows<portable_classifier>(stream, &sink, width, rows, stride, pixels_in_image, complete);
+    return pack_rows<portable_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
 }
 
-int pbm_plain_bad_character() { return chunk_at < chunk_end ? chunk[chunk_at] : -1; }
+int pbm_plain_bad_character(const pm_record* record) {
+    const pm_lookahead& in = record->lookahead;
+    return in.at < in.end ? in.bytes[in.at] : -1;
+}

@@ -2,6 +2,7 @@
 // owns the header, the row count and the messages).
 #pragma once
 
+#include "pm_record.h"
 #include "ravlin.h"
 
 #include <cstdint>
@@ -9,19 +10,17 @@
 
 enum class pbm_plain_stop { rows_done, input_ended, bad_character };
 
-// Forgets any characters kept from an earlier image.
-void pbm_plain_reset();
-
-// Parses up to rows rows of width pixels into row->bytes, packed (see
+// Parses up to rows rows of width pixels, from the record's stream and
+// look-ahead, into row->bytes, packed (see
 // pm_packed_row; the fill bits 0), one after another; the buffer must hold
 // them already, or, for one row, grows as it fills. pixels_in_image is how
 // many pixels the image has from here on, so that no character after its
 // last pixel is read. *complete is how many rows are whole. Stops at the
 // end of the input or at a bad character, which stays unread so that the
 // next call stops at it again; pbm_plain_bad_character gives it.
-pbm_plain_stop pbm_plain_pack_rows(FILE* stream, pm_growing_row* row, int width, int rows, uint64_t pixels_in_image,
-                                   int* complete);
-int pbm_plain_bad_character();
+pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int width, int rows,
+                                   uint64_t pixels_in_image, int* complete);
+int pbm_plain_bad_character(const pm_record* record);
 
 // Tests and the benchmark: true selects the SSE2 classifier, false the
 // portable one. Returns whether this build has the SSE2 one.

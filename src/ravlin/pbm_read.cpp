@@ -13,6 +13,7 @@
 // Only the first image of a stream is read; whatever follows it is left.
 // Every header number is checked against its limit before it is used.
 #include "pbm_plain_pack.h"
+#include "pm_record.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
 
@@ -23,22 +24,7 @@ namespace {
 constexpr int plain_format = ('P' << 8) | '1';
 constexpr int raw_format = ('P' << 8) | '4';
 
-// For messages only: where in the raster the reader is. Pixels rather than
-// rows, because a wide row may be read in parts.
-int image_width = 0;
-int rows_declared = 0;
-uint64_t pixels_read = 0;
-
-// The row, counted from 1, that holds the pixel after the first pixels ones.
-int row_after(uint64_t pixels) {
-    return image_width > 0 ? static_cast<int>(pixels / static_cast<uint64_t>(image_width)) + 1 : 1;
-}
-
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-[[noreturn]] void report_short_row(FILE* stream) {
-    pm_report_short_raster(stream, row_after(pixels_read), rows_declared);
-}
 
 [[noreturn]] void report_bad_character(FILE* stream, int c, int row) {
     char shown[16] = "";
@@ -180,25 +166,25 @@ void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
                 if (i < got) ++i;
                 else skip_comment(stream);
             } else if (!pbm_is_whitespace(c)) {
-                report_bad_character(stream, c, row_after(pixels_read + (static_cast<uint64_t>(count) - missing)));
+                report_bad_character(stream, c, pm_raster_row(stream, static_cast<uint64_t>(count) - missing));
             }
         }
         if (got < wanted) {
-            pixels_read += static_cast<uint64_t>(count) - missing;
-            report_short_row(stream);
+            pm_count_pixels(stream, static_cast<uint64_t>(count) - missing);
+            pm_report_short_raster(stream);
         }
     }
-    pixels_read += static_cast<uint64_t>(count);
+    pm_count_pixels(stream, static_cast<uint64_t>(count));
 }
 
 void read_raw_pixels(FILE* stream, unsigned char* row, int count) {
     for (int x = 0; x < count; x += 8) {
         int byte = pm_getc_fast(stream);
-        if (byte == EOF) report_short_row(stream);
+        if (byte == EOF) pm_report_short_raster(stream);
         int bits = count - x < 8 ? count - x : 8;
         for (int bit = 0; bit < bits; ++bit) row[x + bit] = static_cast<unsigned char>((byte >> (7 - bit)) & 1);
     }
-    pixels_read += static_cast<uint64_t>(count);
+    pm_count_pixels(stream, static_cast<uint64_t>(count));
 }
 
 void check_format(int format) {
@@ -208,6 +194,8 @@ void check_format(int format) {
 }  // namespace
 
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
+    // The stream is the library's from here on, also if the header fails.
+    pm_record* record = pm_record_of(stream);
     *format = read_format(stream);
     int after_magic = getc(stream);
     if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
@@ -229,10 +217,9 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
         if (first != EOF) ungetc(first, stream);
     }
     if (ferror(stream)) pm_report_missing(stream, "image header is truncated");
-    image_width = *width;
-    rows_declared = *height;
-    pixels_read = 0;
-    pbm_plain_reset();
+    pm_begin_raster(stream, *width, *height);
+    record->lookahead.at = 0;
+    record->lookahead.end = 0;
 }
 
 bool pbm_format_is_raw(int format) { return format == raw_format; }
@@ -256,14 +243,16 @@ int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int row
     size_t batch = stride <= pm_first_row_capacity ? pm_first_row_capacity / stride : 1;
     if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
     if (batch > 1) pm_growrow(row, 0, batch * stride);
-    uint64_t pixels_in_image = static_cast<uint64_t>(image_width) * static_cast<uint64_t>(rows_declared) - pixels_read;
+    pm_record* record = pm_record_of(stream);
+    uint64_t pixels_in_image =
+        static_cast<uint64_t>(record->width) * static_cast<uint64_t>(record->rows) - record->pixels;
     int complete = 0;
-    pbm_plain_stop stop = pbm_plain_pack_rows(stream, row, width, static_cast<int>(batch), pixels_in_image, &complete);
+    pbm_plain_stop stop = pbm_plain_pack_rows(record, row, width, static_cast<int>(batch), pixels_in_image, &complete);
     // Whole rows go out first; the next call stops at the same place again
     // and reports it.
     if (stop == pbm_plain_stop::rows_done || complete > 0) return complete;
-    if (stop == pbm_plain_stop::input_ended) report_short_row(stream);
-    report_bad_character(stream, pbm_plain_bad_character(), row_after(pixels_read));
+    if (stop == pbm_plain_stop::input_ended) pm_report_short_raster(stream);
+    report_bad_character(stream, pbm_plain_bad_character(record), pm_raster_row(stream, 0));
 }
 
 }  // namespace
@@ -274,10 +263,10 @@ int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int row
     int complete;
     if (format == raw_format) {
         complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-        if (complete == 0) report_short_row(stream);
+        if (complete == 0) pm_report_short_raster(stream);
     } else {
         complete = read_plain_rows_packed(stream, row, width, rows);
     }
-    pixels_read += static_cast<uint64_t>(complete) * static_cast<uint64_t>(width);
+    pm_count_pixels(stream, static_cast<uint64_t>(complete) * static_cast<uint64_t>(width));
     return complete;
 }

@@ -1,4 +1,5 @@
 // Command-line set-up and the reports that end a run.
+#include "pm_record.h"
 #include "ravlin.h"
 
 #include <cstdarg>
@@ -24,10 +25,11 @@ pm_program described{"", "", "", "an image", nullptr};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
 
-// Stream buffers of 4 KiB: the programs read and write in batches of 64
-// KiB, and stdio passes the whole buffers of a batch straight to the
-// system, copying only what is left over through its own buffer; the
-// header and messages go through it a byte at a time.
+// Standard input and output get 4 KiB buffers of their own, whatever the
+// system's default for a pipe or a terminal: the programs read and write in
+// batches of 64 KiB, and stdio passes the whole buffers of a batch straight
+// to the system, copying only what is left over through its own buffer;
+// the header and messages go through it a byte at a time.
 constexpr size_t stream_buffer_size = 1 << 12;
 char stdin_buffer[stream_buffer_size];
 char stdout_buffer[stream_buffer_size];
@@ -132,6 +134,9 @@ void pm_error(const char* format, ...) {
         failure_action = nullptr;
         action();
     }
+    // The run ends here: what it read is closed and forgotten, also when a
+    // test's handler keeps the process alive.
+    pm_forget_streams();
     if (error_handler != nullptr) error_handler(message);
     fprintf(stderr, "%s: %s\n", program_name, message);
     exit(EXIT_FAILURE);

@@ -3,6 +3,7 @@
 // and growing), reading packed rows in batches, the packed row's layout,
 // write errors and the final flush, and the big-endian integer readers and
 // writers.
+#include "pm_record.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
 
@@ -17,16 +18,41 @@
 
 namespace {
 
-// The program reads one input at a time: the stream pm_openr opened last,
-// its name for messages, and its buffer.
-FILE* opened_stream = nullptr;
-char opened_name[1024];
-char input_buffer[1 << 12];
-long streams_closed = 0;
+// Every stream the library reads, most recent first: a program has one or
+// two, a test a few at a time.
+pm_record* records = nullptr;
 
-void remember_stream_name(FILE* stream, const char* name) {
-    opened_stream = stream;
-    snprintf(opened_name, sizeof opened_name, "%s", name);
+pm_record* find_record(FILE* stream) {
+    for (pm_record* record = records; record != nullptr; record = record->next) {
+        if (record->stream == stream) return record;
+    }
+    return nullptr;
+}
+
+void release(pm_record* record) {
+    free(record->name);
+    free(record->lookahead.bytes);
+    free(record);
+}
+
+// Takes the stream's record out of the list and frees it.
+void forget_stream(FILE* stream) {
+    for (pm_record** link = &records; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->stream == stream) {
+            pm_record* record = *link;
+            *link = record->next;
+            release(record);
+            return;
+        }
+    }
+}
+
+char* copy_of(const char* text) {
+    size_t size = strlen(text) + 1;
+    auto* copy = static_cast<char*>(malloc(size));
+    if (copy == nullptr) pm_error("out of memory (a file name of %llu bytes)", static_cast<unsigned long long>(size));
+    memcpy(copy, text, size);
+    return copy;
 }
 
 bool is_directory(FILE* stream) {
@@ -39,22 +65,77 @@ bool names_directory(const char* name) {
     return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Why a stream failed: its first failed read, or a failure stdio noted
+// since, or 0.
+int read_failure(FILE* stream) {
+    pm_record* record = find_record(stream);
+    if (record != nullptr && record->read_error != 0) return record->read_error;
+    if (ferror(stream)) return errno != 0 ? errno : EIO;
+    return 0;
+}
+
 }  // namespace
 
+pm_record* pm_record_of(FILE* stream) {
+    pm_record* record = find_record(stream);
+    if (record != nullptr) return record;
+    record = static_cast<pm_record*>(calloc(1, sizeof *record));
+    if (record == nullptr) pm_error("out of memory (a stream's record)");
+    record->stream = stream;
+    record->next = records;
+    records = record;
+    return record;
+}
+
+size_t pm_read(pm_record* record, void* buffer, size_t size) {
+    if (record->read_error != 0) return 0;
+    size_t got = pm_fread_fast(buffer, 1, size, record->stream);
+    // errno now, not later: the failed read set it.
+    if (got < size && ferror(record->stream)) record->read_error = errno != 0 ? errno : EIO;
+    return got;
+}
+
+void pm_forget_streams() {
+    while (records != nullptr) {
+        pm_record* record = records;
+        records = record->next;
+        if (record->stream != stdin) fclose(record->stream);
+        release(record);
+    }
+}
+
 const char* pm_stream_name(FILE* stream) {
-    if (stream == opened_stream) return opened_name;
+    pm_record* record = find_record(stream);
+    if (record != nullptr && record->name != nullptr) return record->name;
     if (stream == stdin) return "standard input";
     return "input";
 }
 
 void pm_report_missing(FILE* stream, const char* what) {
-    if (ferror(stream)) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(errno));
+    int reason = read_failure(stream);
+    if (reason != 0) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(reason));
     pm_error("%s: %s", pm_stream_name(stream), what);
 }
 
-void pm_report_short_raster(FILE* stream, int row, int rows) {
+void pm_begin_raster(FILE* stream, int width, int rows) {
+    pm_record* record = pm_record_of(stream);
+    record->width = width;
+    record->rows = rows;
+    record->pixels = 0;
+}
+
+void pm_count_pixels(FILE* stream, uint64_t pixels) { pm_record_of(stream)->pixels += pixels; }
+
+int pm_raster_row(FILE* stream, uint64_t more_pixels) {
+    pm_record* record = pm_record_of(stream);
+    uint64_t pixels = record->pixels + more_pixels;
+    return record->width > 0 ? static_cast<int>(pixels / static_cast<uint64_t>(record->width)) + 1 : 1;
+}
+
+void pm_report_short_raster(FILE* stream) {
     char what[128];
-    snprintf(what, sizeof what, "image data ends early, in row %d of %d", row, rows);
+    snprintf(what, sizeof what, "image data ends early, in row %d of %d", pm_raster_row(stream, 0),
+             pm_record_of(stream)->rows);
     pm_report_missing(stream, what);
 }
 
@@ -79,22 +160,20 @@ FILE* pm_openr(const char* name) {
         fclose(stream);
         pm_error("%s: is a directory, not %s", name, pm_program_input());
     }
-    setvbuf(stream, input_buffer, _IOFBF, sizeof input_buffer);
-    remember_stream_name(stream, name);
+    pm_record* record = pm_record_of(stream);
+    record->name = copy_of(name);
     return stream;
 }
 
 void pm_close(FILE* stream) {
-    // The name outlives the stream: opened_name is kept until the next open.
-    const char* name = pm_stream_name(stream);
-    int reason = ferror(stream) ? (errno != 0 ? errno : EIO) : 0;
-    if (stream == opened_stream) opened_stream = nullptr;
-    ++streams_closed;
+    // The message needs the name after the record is gone.
+    char name[1024];
+    snprintf(name, sizeof name, "%s", pm_stream_name(stream));
+    int reason = read_failure(stream);
+    forget_stream(stream);
     if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
 }
-
-long pm_streams_closed() { return streams_closed; }
 
 unsigned char* pm_allocrow(int count, int element_size) {
     if (count < 0 || element_size <= 0) pm_error("invalid row size %d x %d", count, element_size);
@@ -112,7 +191,10 @@ void pm_freerow(unsigned char* row) { free(row); }
 
 size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
     if (filled == row->capacity && row->capacity < size) {
-        size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity : row->capacity * 2;
+        // Doubling, but never past size: capacity * 2 could wrap a 32-bit size_t.
+        size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity
+                       : row->capacity > size / 2                ? size
+                                                                 : row->capacity * 2;
         if (grown > size) grown = size;
         // The message names the row the buffer is for, not the step of its
         // growth that failed, which depends on the memory left.
@@ -135,9 +217,10 @@ int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows) 
     if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
     size_t wanted = batch * size;
     size_t got = 0;
+    pm_record* record = pm_record_of(stream);
     while (got < wanted) {
         size_t room = pm_growrow(row, got, wanted);
-        size_t arrived = pm_fread_fast(row->bytes + got, 1, room, stream);
+        size_t arrived = pm_read(record, row->bytes + got, room);
         got += arrived;
         if (arrived < room) break;
     }

@@ -3,9 +3,20 @@
 // every program of the project.
 //
 // Every operation that meets bad input, a missing file or a lack of memory
-// reports it through pm_error, which ends the run: callers never see a
-// failure result. A test or a fuzzer may install an error handler that
-// throws instead, so that a failure can be caught in-process.
+// reports it through pm_error, which ends the run; the few that return -1
+// or a short count say so below, and leave the report to their caller. A
+// test or a fuzzer may install an error handler that throws instead, so
+// that a failure can be caught in-process.
+//
+// Streams: the library keeps a record for each stream it reads (its name
+// for messages, its first failed read, where its reader is, the plain
+// reader's look-ahead), so any number of images on any number of streams
+// may be read in any order. A stream given to a reading operation is the
+// library's from then on: pm_close closes it and forgets its record, and a
+// run that fails (pm_error) closes every such stream (standard input is
+// only forgotten) before it reports. So no record outlives its stream, and
+// none is found again for a FILE* that was closed and reused; a caller
+// never closes such a stream itself.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +57,7 @@ const char* pm_program_input();
 // usage error. A long option may be written with one dash or two (-help,
 // --help), as users of Unix image tools type them. Afterwards *argc and
 // argv hold the program name and the operands. Also puts the standard
-// streams into binary mode and gives them large buffers.
+// streams into binary mode and gives each a 4 KiB buffer of its own.
 void pbm_init(int* argc, char** argv);
 
 // "usage: NAME ARGUMENTS" on standard error, then exit status 1.
@@ -60,9 +71,9 @@ void pbm_init(int* argc, char** argv);
 using pm_error_handler = void (*)(const char* message);
 pm_error_handler pm_set_error_handler(pm_error_handler handler);
 
-// Run once by the next pm_error, before anything else: a program that has
-// written part of its output uses it to finish what is complete. Null
-// clears it.
+// Run once by the next pm_error, before anything else (before the streams
+// are closed): a program that has written part of its output uses it to
+// finish what is complete. Null clears it.
 void pm_set_failure_action(void (*action)());
 
 // ---- streams, rows, integers (pm_stream.cpp) ----
@@ -70,21 +81,27 @@ void pm_set_failure_action(void (*action)());
 // Opens a file for binary reading; "-" is standard input.
 FILE* pm_openr(const char* name);
 
-// Closes an input stream (standard input stays open), then reports a read
-// error that was pending or that the close met, with the system's reason.
+// Closes an input stream (standard input stays open) and forgets its
+// record, then reports a read error that was pending or that the close
+// met, with the system's reason.
 void pm_close(FILE* stream);
 
-// How many times pm_close has been called: a harness that catches a failure
-// learns from it whether the conversion got as far as closing its input.
-long pm_streams_closed();
-
 // The stream ended, or failed, where more was needed: "NAME: read error:
-// REASON" when it failed, otherwise "NAME: WHAT".
+// REASON" when it failed (the reason of its first failed read), otherwise
+// "NAME: WHAT".
 [[noreturn]] void pm_report_missing(FILE* stream, const char* what);
 
-// A raster cut short: "image data ends early, in row ROW of ROWS", or the
-// read error that cut it.
-[[noreturn]] void pm_report_short_raster(FILE* stream, int row, int rows);
+// Where the stream's reader is in its raster, for messages: a reader sets
+// the image's size after its header and counts the pixels it delivers.
+void pm_begin_raster(FILE* stream, int width, int rows);
+void pm_count_pixels(FILE* stream, uint64_t pixels);
+// The row, counted from 1, that holds the pixel more_pixels after those
+// counted.
+int pm_raster_row(FILE* stream, uint64_t more_pixels);
+
+// A raster cut short: "image data ends early, in row ROW of ROWS" at the
+// reader's position, or the read error that cut it.
+[[noreturn]] void pm_report_short_raster(FILE* stream);
 
 // The name that messages give a stream: the file name that pm_openr was
 // given, "standard input", or "input" for a stream the library did not open.
@@ -125,7 +142,9 @@ void pm_flush_output(FILE* stream);
 // Up to rows packed rows of stride bytes, one after another in row->bytes:
 // as many as fit the first allocation per call, or one wider row that grows
 // as its data arrives. Returns how many arrived whole, 0 when the input
-// ends (or fails) before the first one; reports nothing.
+// ends (or fails) before the first one; reports nothing. The bytes of a row
+// cut short are dropped, and a stream that failed is not read again, so no
+// later call can join a row's start to another's end.
 int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows);
 
 // Big-endian readers: the value through the pointer; -1 at the end of the

@@ -4,10 +4,6 @@
 
 namespace {
 
-// For messages only: where in the raster the reader is.
-int rows_read = 0;
-int rows_declared = 0;
-
 int32_t read_field(FILE* stream) {
     int32_t value = 0;
     if (pm_readbiglong(stream, &value) == -1) pm_report_missing(stream, "bitmap header is truncated");
@@ -30,6 +26,9 @@ bool starts_like_pbm(uint32_t first_four) {
 }  // namespace
 
 void wm_readwminit(FILE* stream, int* width, int* height) {
+    // The stream is the library's from here on (pm_begin_raster makes its
+    // record), also if the header fails.
+    pm_begin_raster(stream, 0, 0);
     const char* name = pm_stream_name(stream);
     int first = getc(stream);
     if (first == EOF) pm_report_missing(stream, "input is empty, not a CMU window manager bitmap");
@@ -54,13 +53,12 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     check_size(stream, "height", declared_height, INT32_MAX);
     *width = declared_width;
     *height = declared_height;
-    rows_read = 0;
-    rows_declared = declared_height;
+    pm_begin_raster(stream, declared_width, declared_height);
 }
 
 int wm_readrows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
     int complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-    if (complete == 0 && rows > 0) pm_report_short_raster(stream, rows_read + 1, rows_declared);
-    rows_read += complete;
+    if (complete == 0 && rows > 0) pm_report_short_raster(stream);
+    pm_count_pixels(stream, static_cast<uint64_t>(complete) * static_cast<uint64_t>(width));
     return complete;
 }

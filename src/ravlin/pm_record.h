@@ -1,0 +1,41 @@
+// What the library keeps for each stream it reads, inside the library
+// (the ownership rule is in ravlin.h): its name, its first failed read,
+// where its reader is in the raster, and the plain packer's look-ahead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Characters the plain packer has read from the stream and not yet parsed:
+// bytes[at] to bytes[end - 1]. The buffer is made at the first plain row.
+struct pm_lookahead {
+    unsigned char* bytes;
+    size_t at;
+    size_t end;
+};
+// Whole 64 KiB blocks of reads, and room for what a window left over.
+constexpr size_t pm_lookahead_block = 1 << 16;
+constexpr size_t pm_lookahead_capacity = pm_lookahead_block + 64;
+
+struct pm_record {
+    FILE* stream;
+    pm_record* next;
+    char* name;         // as given to pm_openr; null for a stream it did not open
+    int read_error;     // errno of the stream's first failed read; 0 while none
+    int width;          // the image being read, for messages: its width,
+    int rows;           // its rows,
+    uint64_t pixels;    // and the pixels read so far
+    pm_lookahead lookahead;
+};
+
+// The stream's record, made at the first call for it.
+pm_record* pm_record_of(FILE* stream);
+
+// A bulk read that stops for good at the stream's first failure: it keeps
+// that failure's errno in the record, and a later call reads nothing.
+size_t pm_read(pm_record* record, void* buffer, size_t size);
+
+// A failed run's clean-up (pm_error): closes every stream the library
+// holds a record of, but standard input, and forgets them all.
+void pm_forget_streams();

@@ -1,0 +1,223 @@
+// The library's streams, rows and sizes: each stream keeps its own name,
+// reader position and look-ahead; a read that fails ends the run after the
+// rows that arrived whole; row buffers and packed-row sizes at their limits.
+#include "ravlin.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
+
+using namespace test_support;
+
+namespace {
+
+// A picture's row packed as the readers deliver it: the first pixel in the
+// top bit, 1 black, the fill bits 0.
+std::string packed_row(const image& picture, int y) {
+    std::string bytes(static_cast<size_t>((picture.width + 7) / 8), '\0');
+    for (int x = 0; x < picture.width; ++x) {
+        if (picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)]) {
+            bytes[static_cast<size_t>(x / 8)] = static_cast<char>(bytes[static_cast<size_t>(x / 8)] | 0x80 >> (x % 8));
+        }
+    }
+    return bytes;
+}
+
+// Whether output is whole's first rows exactly (nothing at all, or the
+// header and whole rows), never a row made of parts of two.
+bool is_whole_rows_of(const std::string& output, const std::string& whole, size_t header, size_t stride) {
+    if (output.empty()) return true;
+    if (output.size() < header || (output.size() - header) % stride != 0) return false;
+    return whole.compare(0, output.size(), output) == 0;
+}
+
+TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    std::mt19937 random(2024);
+    image tall = random_image(64, 400, random);
+    image small = random_image(64, 40, random);
+    std::string bitmap = convert(raw_pbm(tall));
+    struct example {
+        const char* what;
+        std::string input;
+        std::function<conversion(FILE*)> convert;
+        size_t header, stride;
+    };
+    const example examples[] = {
+        {"pbm2wm, raw", raw_pbm(tall), convert_stream_reporting, 14, 8},
+        {"pbm2wm, plain", plain_pbm(small), convert_stream_reporting, 14, 8},
+        {"wm2pbm", bitmap, [](FILE* input) { return convert_back_stream_reporting(input, false); },
+         std::string("P4\n64 400\n").size(), 8},
+    };
+    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
+    for (const auto& each : examples) {
+        const size_t piece = 5;
+        conversion whole = each.convert(stream_failing_once(each.input, piece, 0));
+        ASSERT_EQ(whole.failure, "") << each.what;
+        int reads_needed = static_cast<int>((each.input.size() + piece - 1) / piece);
+        for (int failing = 1; failing <= reads_needed + 2; ++failing) {
+            conversion cut = each.convert(stream_failing_once(each.input, piece, failing));
+            // A read that fails before the input is through ends the run:
+            // the data after it is not read, so no row can join a start
+            // before the failure to an end after it.
+            if (failing <= reads_needed || !cut.failure.empty()) {
+                ASSERT_EQ(cut.failure, read_error) << each.what << ", read " << failing << " fails";
+                ASSERT_TRUE(is_whole_rows_of(cut.bytes, whole.bytes, each.header, each.stride))
+                    << each.what << ", read " << failing << " fails: " << cut.bytes.size() << " bytes";
+            } else {
+                ASSERT_EQ(cut.bytes, whole.bytes) << each.what << ", read " << failing << " fails";
+            }
+        }
+    }
+}
+
+TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {
+    std::mt19937 random(77);
+    struct stream_image {
+        image picture;
+        std::string pbm;
+        FILE* stream = nullptr;
+        int format = 0;
+        int rows_read = 0;
+        pm_growing_row buffer;
+    };
+    stream_image images[3];
+    images[0].picture = random_image(37, 60, random);
+    images[0].pbm = plain_pbm(images[0].picture);
+    images[1].picture = random_image(100, 30, random);
+    images[1].pbm = spaced_pbm(images[1].picture);
+    images[2].picture = random_image(13, 50, random);
+    images[2].pbm = raw_pbm(images[2].picture);
+    install_throwing_error_handler();
+    // Headers in another order than the rows, so that no image's header is
+    // simply the last one read.
+    for (int i : {1, 2, 0}) {
+        stream_image& each = images[i];
+        each.stream = stream_with(each.pbm);
+        int width = 0, height = 0;
+        pbm_readpbminit(each.stream, &width, &height, &each.format);
+        ASSERT_EQ(width, each.picture.width);
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < 3; ++i) {
+            stream_image& each = images[i];
+            if (each.rows_read == each.picture.height) continue;
+            ASSERT_EQ(pbm_readpbmrows_packed(each.stream, &each.buffer, each.picture.width, 1, each.format), 1);
+            std::string row(reinterpret_cast<const char*>(each.buffer.bytes), packed_row(each.picture, 0).size());
+            ASSERT_EQ(hex(row), hex(packed_row(each.picture, each.rows_read))) << "image " << i << ", row " << each.rows_read;
+            more = ++each.rows_read < each.picture.height;
+        }
+    }
+    for (auto& each : images) pm_close(each.stream);
+}
+
+TEST(PmStream, EachOpenedFileKeepsItsBytesItsNameAndItsPlace) {
+    // Two files opened by name and read in turn, a row of each: every row
+    // is its own file's, and a failure names its file and its own rows.
+    std::string first = file_with(std::string("P4 8 5\n\x81\x42", 9));
+    std::string second = file_with(std::string("P4 16 9\n") + std::string(18, '\x5A'));
+    install_throwing_error_handler();
+    FILE* a = pm_openr(first.c_str());
+    FILE* b = pm_openr(second.c_str());
+    int width, height, format_a, format_b;
+    pbm_readpbminit(b, &width, &height, &format_b);
+    pbm_readpbminit(a, &width, &height, &format_a);
+    pm_growing_row row_a, row_b;
+    ASSERT_EQ(pbm_readpbmrows_packed(a, &row_a, 8, 1, format_a), 1);
+    ASSERT_EQ(pbm_readpbmrows_packed(b, &row_b, 16, 1, format_b), 1);
+    EXPECT_EQ(row_a.bytes[0], 0x81);
+    EXPECT_EQ(row_b.bytes[0], 0x5A);
+    ASSERT_EQ(pbm_readpbmrows_packed(a, &row_a, 8, 4, format_a), 1);
+    EXPECT_EQ(row_a.bytes[0], 0x42);
+    ASSERT_EQ(pbm_readpbmrows_packed(b, &row_b, 16, 8, format_b), 8);
+    pm_close(b);
+    // Comparing closed streams' addresses is all these do: no record is
+    // left for them.
+    EXPECT_STREQ(pm_stream_name(b), "input");
+    int descriptor = fileno(a);
+    EXPECT_EQ(failure_of([&] { pbm_readpbmrows_packed(a, &row_a, 8, 3, format_a); }),
+              first + ": image data ends early, in row 3 of 5");
+    EXPECT_STREQ(pm_stream_name(a), "input");
+#if !defined(_WIN32)
+    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << "the failed run left its file open";
+#else
+    (void)descriptor;
+#endif
+    // The failure ended the run and closed the first file; a stream opened
+    // since, whatever its address, is not taken for it.
+    FILE* c = stream_with("P4 8 2\n");
+    EXPECT_EQ(failure_of([&] {
+                  pbm_readpbminit(c, &width, &height, &format_a);
+                  pbm_readpbmrows_packed(c, &row_a, 8, 2, format_a);
+              }),
+              "input: image data ends early, in row 1 of 2");
+}
+
+TEST(PmStream, MessagesNameTheFile) {
+    std::string missing = failure_of([] { pm_openr("no-such-dir/missing.pbm"); });
+    EXPECT_EQ(missing.rfind("no-such-dir/missing.pbm: ", 0), 0u) << missing;
+    std::string directory = failure_of([] { pm_openr("."); });
+    EXPECT_EQ(directory.rfind(".: is a directory, not ", 0), 0u) << directory;
+}
+
+TEST(PmStream, AllocationFailureIsOutOfMemory) {
+    for (int elements : {INT32_MAX, INT32_MAX / 2 + 1}) {
+        std::string message = failure_of([&] {
+            // Kept in a volatile, so the compiler cannot drop the pair.
+            unsigned char* volatile row = pm_allocrow(elements, INT32_MAX);
+            pm_freerow(row);
+        });
+        EXPECT_EQ(message.rfind("out of memory", 0), 0u) << elements << " x " << INT32_MAX << ": " << message;
+    }
+}
+
+TEST(PmStream, PackedRowSizesHoldUpToTheWidthLimit) {
+    struct example {
+        int width, bytes, fill_bits, fill_mask;
+    };
+    const example examples[] = {
+        {0, 0, 0, 0x00}, {1, 1, 7, 0x7F}, {7, 1, 1, 0x01}, {8, 1, 0, 0x00}, {9, 2, 7, 0x7F}, {10, 2, 6, 0x3F},
+        {pbm_max_width - 1, 268435455, 1, 0x01}, {pbm_max_width, 268435455, 0, 0x00},
+    };
+    for (const auto& each : examples) {
+        pm_packed_row row = pm_packed_row_of(each.width);
+        EXPECT_EQ(row.bytes, each.bytes) << each.width;
+        EXPECT_EQ(row.fill_bits, each.fill_bits) << each.width;
+        EXPECT_EQ(row.fill_mask, each.fill_mask) << each.width;
+    }
+}
+
+// Only a 32-bit process meets these: there, count x size can wrap around
+// size_t, and a row near the width limit is more than it can hold.
+TEST(PmStream, ThirtyTwoBitSizesNeverWrap) {
+    if (sizeof(size_t) > 4) GTEST_SKIP() << "a 64-bit size_t holds every product here";
+    for (auto size : {std::pair{0x55555556, 3}, {INT32_MAX, 2}, {0x40000001, 4}}) {
+        std::string message = failure_of([&] {
+            unsigned char* volatile row = pm_allocrow(size.first, size.second);
+            pm_freerow(row);
+        });
+        EXPECT_EQ(message.rfind("out of memory", 0), 0u) << size.first << " x " << size.second << ": " << message;
+    }
+    // Growing a row towards more than the address space: every step leaves
+    // room inside the buffer, until the step that cannot be had.
+    pm_growing_row row;
+    const size_t size = SIZE_MAX - 7;
+    std::string message = failure_of([&] {
+        for (size_t filled = 0; filled < size; filled = row.capacity) {
+            size_t room = pm_growrow(&row, filled, size);
+            ASSERT_GT(room, 0u);
+            ASSERT_LE(filled + room, row.capacity);
+        }
+    });
+    // The message names the row, not the step of growth that failed.
+    EXPECT_EQ(message, "out of memory (a row of " + std::to_string(size) + " bytes)");
+}
+
+}  // namespace

@@ -12,32 +12,12 @@ using namespace test_support;
 
 namespace {
 
-// What may stand between two digits, most often nothing or a blank.
-std::string random_separator(std::mt19937& random, int bad_byte_odds) {
-    static const char* const separators[] = {"", "", "", "", " ", " ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r",
-                                             "  ", "# a comment\n", "#\r", "#01 10\r\n", " \n",
-                                             "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "                 \n"};
-    if (bad_byte_odds > 0 && random() % static_cast<unsigned>(bad_byte_odds) == 0) {
-        static const char bad[] = {'2', 'x', '\0', '\x7F', '\xFF', '/', '@'};
-        return std::string(1, bad[random() % sizeof bad]);
-    }
-    return separators[random() % (sizeof separators / sizeof separators[0])];
-}
-
+// A random picture in a random plain layout: digits in lines of 70, digits
+// and blanks, or anything PBM allows between digits, after offset blanks.
 std::string random_plain(std::mt19937& random, int width, int height, int offset, int bad_byte_odds) {
-    std::string text = "P1\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + std::string(static_cast<size_t>(offset), ' ');
-    // Layouts: digits packed, digits and blanks, or anything at all.
-    auto layout = random() % 3;
-    for (long pixel = 0; pixel < static_cast<long>(width) * height; ++pixel) {
-        text += random() % 2 ? '1' : '0';
-        if (layout == 0 && (pixel + 1) % 70 != 0) continue;
-        if (layout == 1) {
-            text += (pixel + 1) % 35 == 0 ? '\n' : ' ';
-            continue;
-        }
-        text += random_separator(random, bad_byte_odds);
-    }
-    return text;
+    image picture = random_image(width, height, random);
+    const pbm_layout::kind_of kinds[] = {pbm_layout::lines, pbm_layout::spaced, pbm_layout::random};
+    return encode_pbm(picture, {kinds[random() % 3], &random, bad_byte_odds, offset});
 }
 
 void expect_same_as_reference(const std::string& pbm, bool simd) {

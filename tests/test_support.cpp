@@ -19,33 +19,42 @@ image random_image(int width, int height, std::mt19937& random) {
     return picture;
 }
 
-std::string plain_pbm(const image& picture) {
-    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+namespace {
+
+// What may stand between two digits of the random layout, most often
+// nothing or a blank; with bad_byte_odds, now and then a byte that may not.
+std::string random_separator(std::mt19937& random, int bad_byte_odds) {
+    static const char* const separators[] = {"", "", "", "", " ", " ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r",
+                                             "  ", "# a comment\n", "#\r", "#01 10\r\n", " \n",
+                                             "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "                 \n"};
+    if (bad_byte_odds > 0 && random() % static_cast<unsigned>(bad_byte_odds) == 0) {
+        static const char bad[] = {'2', 'x', '\0', '\x7F', '\xFF', '/', '@'};
+        return std::string(1, bad[random() % sizeof bad]);
+    }
+    return separators[random() % (sizeof separators / sizeof separators[0])];
+}
+
+std::string plain_raster(const image& picture, const pbm_layout& layout) {
+    std::string text;
     size_t index = 0;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             text += picture.pixels[index++] ? '1' : '0';
-            if (x % 3 == 2) text += ' ';  // some digits apart, some together
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-std::string spaced_pbm(const image& picture) {
-    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
-    size_t index = 0;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            text += picture.pixels[index++] ? '1' : '0';
-            text += x % 35 == 34 || x + 1 == picture.width ? '\n' : ' ';
+            bool row_ends = x + 1 == picture.width;
+            switch (layout.kind) {
+                case pbm_layout::grouped: text += row_ends ? "\n" : x % 3 == 2 ? " " : ""; break;
+                case pbm_layout::spaced: text += x % 35 == 34 || row_ends ? '\n' : ' '; break;
+                case pbm_layout::lines: text += x % 70 == 69 || row_ends ? "\n" : ""; break;
+                case pbm_layout::random: text += random_separator(*layout.generator, layout.bad_byte_odds); break;
+                default: break;
+            }
         }
     }
     return text;
 }
 
-std::string raw_pbm(const image& picture, bool fill_bits_set) {
-    std::string bytes = "P4\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
+std::string raw_raster(const image& picture, bool fill_bits_set) {
+    std::string bytes;
     size_t index = 0;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; x += 8) {
@@ -58,6 +67,22 @@ std::string raw_pbm(const image& picture, bool fill_bits_set) {
         }
     }
     return bytes;
+}
+
+}  // namespace
+
+std::string encode_pbm(const image& picture, const pbm_layout& layout, int height) {
+    bool raw = layout.kind == pbm_layout::raw || layout.kind == pbm_layout::raw_fill_set;
+    int declared = height >= 0 ? height : picture.height;
+    std::string size = std::to_string(picture.width) + " " + std::to_string(declared) + "\n";
+    if (raw) return "P4\n" + size + raw_raster(picture, layout.kind == pbm_layout::raw_fill_set);
+    return "P1\n" + size + std::string(static_cast<size_t>(layout.offset), ' ') + plain_raster(picture, layout);
+}
+
+std::string plain_pbm(const image& picture) { return encode_pbm(picture, {pbm_layout::grouped}); }
+std::string spaced_pbm(const image& picture) { return encode_pbm(picture, {pbm_layout::spaced}); }
+std::string raw_pbm(const image& picture, bool fill_bits_set) {
+    return encode_pbm(picture, {fill_bits_set ? pbm_layout::raw_fill_set : pbm_layout::raw});
 }
 
 namespace {
@@ -76,26 +101,38 @@ decoded_bitmap decode_bitmap(const std::string& bytes) {
         result.problem = "shorter than the header";
         return result;
     }
-    if (big_endian(bytes, 0, 4) != 0xF10040BBu) result.problem = "bad magic";
-    image& picture = result.picture;
-    picture.width = static_cast<int32_t>(big_endian(bytes, 4, 4));
-    picture.height = static_cast<int32_t>(big_endian(bytes, 8, 4));
+    auto width = static_cast<int32_t>(big_endian(bytes, 4, 4));
+    auto height = static_cast<int32_t>(big_endian(bytes, 8, 4));
     result.depth = static_cast<int>(big_endian(bytes, 12, 2));
-    size_t stride = (static_cast<size_t>(picture.width) + 7) / 8;
-    if (bytes.size() != 14 + stride * static_cast<size_t>(picture.height)) {
-        result.problem = "raster of " + std::to_string(bytes.size() - 14) + " bytes";
+    result.declared_height = height;
+    result.header_valid = big_endian(bytes, 0, 4) == 0xF10040BBu && result.depth == 1 && width >= 0 &&
+                          width <= INT32_MAX - 7 && height >= 0;
+    if (!result.header_valid) {
+        result.problem = "not a bitmap header that a PBM image can hold";
         return result;
     }
-    for (int y = 0; stride > 0 && y < picture.height; ++y) {
+    image& picture = result.picture;
+    picture.width = width;
+    size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    size_t raster = bytes.size() - 14;
+    // Never more pixels than the bytes hold, whatever the header claims.
+    size_t whole_rows = stride == 0 ? static_cast<size_t>(height) : std::min(raster / stride, static_cast<size_t>(height));
+    picture.height = static_cast<int>(whole_rows);
+    for (size_t y = 0; stride > 0 && y < whole_rows; ++y) {
         for (size_t x = 0; x < stride * 8; ++x) {
-            auto byte = static_cast<uint8_t>(bytes[14 + static_cast<size_t>(y) * stride + x / 8]);
+            auto byte = static_cast<uint8_t>(bytes[14 + y * stride + x / 8]);
             bool white = (byte >> (7 - x % 8)) & 1;
-            if (x < static_cast<size_t>(picture.width)) {
+            if (x < static_cast<size_t>(width)) {
                 picture.pixels.push_back(white ? 0 : 1);
-            } else if (!white) {
+            } else if (!white && result.problem.empty()) {
                 result.problem = "black fill bit in row " + std::to_string(y);
             }
         }
+    }
+    if (whole_rows < static_cast<size_t>(height)) {
+        result.problem = "the raster ends after " + std::to_string(whole_rows) + " whole rows";
+    } else if (raster != stride * static_cast<size_t>(height) && result.problem.empty()) {
+        result.problem = std::to_string(raster - stride * static_cast<size_t>(height)) + " bytes after the last row";
     }
     return result;
 }

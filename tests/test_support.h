@@ -20,18 +20,39 @@ struct image {
 };
 
 image random_image(int width, int height, std::mt19937& random);
-std::string plain_pbm(const image& picture);
-// Plain PBM with a blank after each digit, in lines of at most 70
-// characters, as many producers write it.
-std::string spaced_pbm(const image& picture);
-// fill_bits_set: the unused low bits of each row's last byte are 1.
+
+// How a PBM image is laid out: the one encoder's parameter.
+struct pbm_layout {
+    enum kind_of {
+        raw,           // P4, the bits after each row's last pixel 0
+        raw_fill_set,  // P4, those bits 1
+        grouped,       // P1, a row a line, digits in threes with a blank between
+        spaced,        // P1, a blank after each digit, lines of at most 35 digits, as many producers write it
+        lines,         // P1, each row on lines of at most 70 digits, as wm2pbm writes it
+        random,        // P1, anything PBM allows between two digits (whitespace, comments, CR LF)
+    } kind;
+    std::mt19937* generator = nullptr;  // for random
+    int bad_byte_odds = 0;           // random: 1 in this many separators is a byte PBM forbids (0: none)
+    int offset = 0;                  // plain: blanks before the first digit
+};
+// The header declares height rows (picture's own when -1); the raster
+// holds picture's rows, which may be fewer, as a cut input leaves them.
+std::string encode_pbm(const image& picture, const pbm_layout& layout, int height = -1);
+// The common layouts by name.
+std::string plain_pbm(const image& picture);   // grouped
+std::string spaced_pbm(const image& picture);  // spaced
 std::string raw_pbm(const image& picture, bool fill_bits_set = false);
 
-// A bitmap decoded by these few lines alone; problem is empty when the
-// bytes are a well-formed bitmap whose fill bits are all white.
+// A bitmap decoded by these few lines alone, written apart from the
+// programs' reader and writer, for the tests and the fuzzers. Never holds
+// more pixels than the bytes could.
 struct decoded_bitmap {
-    image picture;
+    image picture;  // the declared width, and the rows that are there whole (picture.height of them)
+    int declared_height = 0;
     int depth = 0;
+    bool header_valid = false;  // the magic, depth 1, and a size that a PBM image can hold
+    // Empty when the bytes are a well-formed bitmap: a valid header, every
+    // row and nothing after the last, all fill bits white.
     std::string problem;
 };
 decoded_bitmap decode_bitmap(const std::string& bytes);

@@ -21,18 +21,6 @@ std::string convert_back(const std::string& bitmap, bool plain) {
     return result.bytes;
 }
 
-// Plain PBM as wm2pbm lays it out: each row on lines of at most 70 digits.
-std::string plain_in_lines(const image& picture) {
-    std::string text = "P1\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            text += picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] ? '1' : '0';
-            if (x % 70 == 69 || x + 1 == picture.width) text += '\n';
-        }
-    }
-    return text;
-}
-
 TEST(ReverseConversion, TenByThreeReadsBackToItsPbm) {
     const std::string bitmap = bytes_from_hex("F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01 FF FF 00 3F 55 7F");
     EXPECT_EQ(hex(convert_back(bitmap, false)), hex(std::string("P4\n10 3\n\x00\x00\xFF\xC0\xAA\x80", 14)));
@@ -54,7 +42,7 @@ TEST(ReverseConversion, RoundTripsThroughBothProgramsKeepEveryPixel) {
         // Bitmap -> PBM -> bitmap: the same bitmap, through raw and plain PBM.
         ASSERT_TRUE(bitmap == encode_bitmap(picture, height));
         std::string plain = convert_back(bitmap, true);
-        EXPECT_TRUE(plain == plain_in_lines(picture));
+        EXPECT_TRUE(plain == encode_pbm(picture, {pbm_layout::lines}));
         EXPECT_TRUE(convert(plain) == bitmap);
     }
 }

@@ -17,7 +17,6 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
-#include <cstring>
 
 namespace {
 
@@ -39,7 +38,7 @@ int skip_comment(FILE* stream) {
     int c;
     do {
         c = getc(stream);
-    } while (c != '\n' && c != '\r' && c != EOF);
+    } while (c != EOF && !pbm_ends_comment(c));
     return c;
 }
 
@@ -98,80 +97,21 @@ int read_dimension(FILE* stream, const char* what, int limit) {
     return static_cast<int>(value);
 }
 
-// Eight characters at once: all are "0" or "1" exactly when every byte,
-// its low bit cleared, is "0"; the low bits are then the pixels.
-constexpr uint64_t every_byte(unsigned char value) { return 0x0101010101010101ull * value; }
-
-bool eight_binary_digits(const char* characters, uint64_t& pixels) {
-    uint64_t word;
-    memcpy(&word, characters, sizeof word);
-    pixels = word & every_byte(1);
-    return (word & every_byte(0xFE)) == every_byte('0');
-}
-
-// The other common layout, a blank after each digit: eight characters are
-// four pixels exactly when the even ones, low bit cleared, are "0" and the
-// odd ones are blanks. The masks are laid out as characters, so that the
-// test holds whatever the byte order of the word.
-uint64_t word_of(const char (&characters)[8]) {
-    uint64_t word;
-    memcpy(&word, characters, sizeof word);
-    return word;
-}
-
-bool four_spaced_digits(const char* characters) {
-    // Plain locals, not statics: a static would need a guard, and with it
-    // the C++ runtime.
-    const uint64_t mask = word_of({'\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF', '\xFE', '\xFF'});
-    const uint64_t pattern = word_of({'0', ' ', '0', ' ', '0', ' ', '0', ' '});
-    uint64_t word;
-    memcpy(&word, characters, sizeof word);
-    return (word & mask) == pattern;
-}
-
-// Every pixel takes at least one character, so asking for as many
-// characters as pixels are missing never reads past the image: the row
-// comes in a few bulk reads instead of one call per character. Producers
-// write long runs of digits, which are taken eight at a time, or digits
-// with blanks between them, taken four at a time.
+// One character at a time, as the format defines the raster: the reference
+// that the packed reader (pbm_plain_pack.cpp) is held to, kept as plain as
+// it can be. Nothing after the row's last pixel is read.
 void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
-    char chunk[4096];
-    auto missing = static_cast<size_t>(count);
-    while (missing > 0) {
-        size_t wanted = missing < sizeof chunk ? missing : sizeof chunk;
-        size_t got = pm_fread_fast(chunk, 1, wanted, stream);
-        for (size_t i = 0; i < got;) {
-            uint64_t pixels;
-            if (got - i >= 8 && eight_binary_digits(chunk + i, pixels)) {
-                memcpy(row, &pixels, 8);
-                row += 8;
-                missing -= 8;
-                i += 8;
-                continue;
-            }
-            if (got - i >= 8 && four_spaced_digits(chunk + i)) {
-                for (int k = 0; k < 4; ++k) row[k] = static_cast<unsigned char>(chunk[i + 2 * static_cast<size_t>(k)] & 1);
-                row += 4;
-                missing -= 4;
-                i += 8;
-                continue;
-            }
-            auto c = static_cast<unsigned char>(chunk[i++]);
-            if (c == '0' || c == '1') {
-                *row++ = static_cast<unsigned char>(c - '0');
-                --missing;
-            } else if (c == '#') {
-                // A comment runs to the end of its line, in this chunk or past it.
-                while (i < got && chunk[i] != '\n' && chunk[i] != '\r') ++i;
-                if (i < got) ++i;
-                else skip_comment(stream);
-            } else if (!pbm_is_whitespace(c)) {
-                report_bad_character(stream, c, pm_raster_row(stream, static_cast<uint64_t>(count) - missing));
-            }
-        }
-        if (got < wanted) {
-            pm_count_pixels(stream, static_cast<uint64_t>(count) - missing);
+    for (int x = 0; x < count;) {
+        int c = getc(stream);
+        if (c == '0' || c == '1') {
+            row[x++] = static_cast<unsigned char>(c - '0');
+        } else if (c == '#') {
+            skip_comment(stream);
+        } else if (c == EOF) {
+            pm_count_pixels(stream, static_cast<uint64_t>(x));
             pm_report_short_raster(stream);
+        } else if (!pbm_is_whitespace(c)) {
+            report_bad_character(stream, c, pm_raster_row(stream, static_cast<uint64_t>(x)));
         }
     }
     pm_count_pixels(stream, static_cast<uint64_t>(count));

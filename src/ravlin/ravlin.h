@@ -172,6 +172,8 @@ pm_packed_row pm_packed_row_of(int width);
 
 // PBM's whitespace: blank, tab, LF, VT, FF, CR.
 constexpr bool pbm_is_whitespace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// A comment, from "#", runs to the end of its line: to a CR or an LF.
+constexpr bool pbm_ends_comment(int c) { return c == '\n' || c == '\r'; }
 
 // Reads a PBM header (plain P1 or raw P4). Width is at most
 // pbm_max_width, so that rounding it up to whole bytes cannot overflow.

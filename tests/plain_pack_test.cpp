@@ -3,10 +3,14 @@
 // cuts, shifted through every alignment of the 16-character windows and
 // across the 64 KiB chunk refills, converted with the SSE2 classifier (where
 // the build has it) and the portable one. Same bytes out, same message.
+#include "pbm_plain_classify.h"
 #include "pbm_plain_pack.h"
+#include "ravlin.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace test_support;
 
@@ -34,6 +38,62 @@ std::vector<bool> classifiers() {
     std::vector<bool> each{false};
     if (pbm_plain_use_simd(true)) each.push_back(true);
     return each;
+}
+
+// Every byte value at every position of a window, in a window of digits
+// and in one of whitespace: the masks must say what the library's own
+// definitions say of that byte, and nothing of the others.
+template <typename classifier>
+void expect_classifier_agrees_with_the_library(const char* name) {
+    SCOPED_TRACE(name);
+    for (const char* background : {"0110100110010110", "                "}) {
+        for (int position = 0; position < 16; ++position) {
+            for (int byte = 0; byte < 256; ++byte) {
+                unsigned char window[16];
+                memcpy(window, background, 16);
+                window[position] = static_cast<unsigned char>(byte);
+                unsigned digits = 0, values = 0, whitespace = 0;
+                for (int i = 0; i < 16; ++i) {
+                    if (window[i] == '0' || window[i] == '1') digits |= 1u << i;
+                    if (window[i] & 1) values |= 1u << (15 - i);
+                    if (pbm_is_whitespace(window[i])) whitespace |= 1u << i;
+                }
+                pbm_plain::digit_masks masks = classifier::digits(window);
+                ASSERT_EQ(masks.digits, digits) << "byte " << byte << " at " << position;
+                ASSERT_EQ(masks.values, values) << "byte " << byte << " at " << position;
+                ASSERT_EQ(classifier::whitespace(window), whitespace) << "byte " << byte << " at " << position;
+            }
+        }
+    }
+    // Pairs: 16 digits each followed by whitespace, one byte changed.
+    for (int position = 0; position < 32; ++position) {
+        for (int byte = 0; byte < 256; ++byte) {
+            unsigned char characters[32];
+            for (int i = 0; i < 32; i += 2) {
+                characters[i] = static_cast<unsigned char>(i % 6 == 0 ? '1' : '0');
+                characters[i + 1] = static_cast<unsigned char>(i % 4 == 0 ? ' ' : '\n');
+            }
+            characters[position] = static_cast<unsigned char>(byte);
+            bool pairs = true;
+            unsigned values = 0;
+            for (int i = 0; i < 32; i += 2) {
+                pairs = pairs && (characters[i] == '0' || characters[i] == '1') && pbm_is_whitespace(characters[i + 1]);
+                if (characters[i] & 1) values |= 1u << (15 - i / 2);
+            }
+            unsigned got = 0;
+            ASSERT_EQ(classifier::pairs(characters, &got), pairs) << "byte " << byte << " at " << position;
+            if (pairs) {
+                ASSERT_EQ(got, values) << "byte " << byte << " at " << position;
+            }
+        }
+    }
+}
+
+TEST(PlainPacker, ClassifiersAgreeWithTheLibraryOnEveryByteAtEveryPosition) {
+    expect_classifier_agrees_with_the_library<pbm_plain::portable_classifier>("portable");
+#if defined(PBM2WM_HAVE_SSE2)
+    expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
+#endif
 }
 
 TEST(PlainPacker, RandomRastersAtEveryAlignmentMatchTheReference) {

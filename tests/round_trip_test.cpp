@@ -98,4 +98,30 @@ TEST(Conversion, CutInputKeepsEveryWholeRowAndNamesTheCutOne) {
     }
 }
 
+// Sizes around every buffer's edge: the 64 KiB read of many rows (width 8,
+// 65535 to 65537 rows), the first allocation of one row (rows of 65535 to
+// 65537 bytes), and the plain writer's 64 KiB batch, filled to its last
+// byte by lines of 2, 4, ..., 128 characters and by the sizes below. Bytes
+// after the image are no rows of it. Run in the sanitizer build too, where
+// a write past a buffer's end fails.
+TEST(Conversion, BufferEdgesKeepEveryRowAndNothingAfter) {
+    std::mt19937 random(65536);
+    std::vector<std::pair<int, int>> sizes{{8, 65535}, {8, 65536}, {8, 65537}, {524280, 2}, {524288, 2},
+                                           {524296, 2}, {142, 454}, {202, 322}, {534, 123}};
+    for (int width : {1, 3, 7, 15, 31, 63, 127}) sizes.emplace_back(width, 65536 / (width + 1 + width / 70) + 3);
+    const std::string trailing = "TRAILING";
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        image picture = random_image(width, height, random);
+        std::string bitmap = encode_bitmap(picture, height);
+        EXPECT_TRUE(convert(raw_pbm(picture) + trailing) == bitmap) << "pbm2wm, raw";
+        conversion raw = convert_back_stream_reporting(stream_with(bitmap + trailing), false);
+        EXPECT_EQ(raw.failure, "");
+        EXPECT_TRUE(raw.bytes == raw_pbm(picture)) << "wm2pbm, raw";
+        conversion plain = convert_back_stream_reporting(stream_with(bitmap + trailing), true);
+        EXPECT_EQ(plain.failure, "");
+        EXPECT_TRUE(plain.bytes == encode_pbm(picture, {pbm_layout::lines})) << "wm2pbm, plain";
+    }
+}
+
 }  // namespace

@@ -67,4 +67,45 @@ TEST(ReverseConversion, CutRasterKeepsThePbmHeaderAndEveryWholeRow) {
     }
 }
 
+TEST(ReverseConversion, HeadersCutShortOrOfAnotherDepthLeaveNoOutput) {
+    const std::string header = bytes_from_hex("F1 00 40 BB 00 00 00 0A 00 00 00 03 00 01");
+    struct example {
+        std::string bitmap;
+        std::string message;
+    };
+    std::vector<example> examples{{"", "input: input is empty, not a CMU window manager bitmap"}};
+    for (size_t length = 1; length < header.size(); ++length) {
+        examples.push_back({header.substr(0, length), "input: bitmap header is truncated"});
+    }
+    for (int depth : {0, 2, 8, 256, 65535}) {
+        std::string bitmap = header.substr(0, 12) + static_cast<char>(depth >> 8) + static_cast<char>(depth & 0xFF);
+        examples.push_back({bitmap + std::string(6, '\xFF'),
+                            "input: bitmap depth is " + std::to_string(static_cast<int16_t>(depth)) +
+                                "; only depth 1 (black and white) can be converted"});
+    }
+    for (const auto& each : examples) {
+        conversion got = convert_back_reporting(each.bitmap, false);
+        EXPECT_EQ(got.failure, each.message) << hex(each.bitmap);
+        EXPECT_EQ(got.bytes, "") << hex(each.bitmap);
+    }
+}
+
+TEST(ReverseConversion, BlackFillBitsBecomeZeroInEveryRow) {
+    std::mt19937 random(13);
+    for (int width = 1; width <= 17; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            image picture = random_image(width, height, random);
+            std::string bitmap = encode_bitmap(picture, height);
+            // Every row's fill bits black, the last row's too.
+            size_t stride = static_cast<size_t>((width + 7) / 8);
+            for (size_t end = 14 + stride - 1; end < bitmap.size(); end += stride) {
+                bitmap[end] = static_cast<char>(bitmap[end] & ~((1 << ((8 - width % 8) % 8)) - 1));
+            }
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            EXPECT_EQ(hex(convert_back(bitmap, false)), hex(raw_pbm(picture)));
+            EXPECT_EQ(convert_back(bitmap, true), encode_pbm(picture, {pbm_layout::lines}));
+        }
+    }
+}
+
 }  // namespace

@@ -56,6 +56,12 @@ printf 'P4\n2147483641 1\n' > wide_width.pbm
 # the end of the input.
 printf '\361\000\100\273\000\000\000\012\000\000\000\003\000\001\377\377\000\077\125\177' > ten.wm
 printf 'P4 8 1#c' > comment_to_end.pbm
+# Not PBM, and not the bitmap either: only F1 00 starts the bitmap.
+printf '\000\000\000\000' > zeros.bin
+printf '\361\001\100\273' > f1_only.bin
+# More rows than one read takes, then bytes after the image: they are not
+# rows, whatever the reads' sizes.
+{ printf 'P4\n8 70000\n'; repeat '\125' 70000; printf 'TRAILING'; } > trailing_batch.pbm
 # Images with no end, for outputs that fail: the run must stop at the
 # first failed write, not read on.
 endless_raw() { printf 'P4 800 2147483647\n'; cat /dev/zero; }
@@ -72,6 +78,7 @@ expected_hex() {
         WIDERAWMID) header_only 600000 3; hex_repeat '\377' 75000 ;;
         WIDERAWSTART) header_only 600000 3; hex_repeat '\377' 75000; hex_repeat '\0' 75000 ;;
         WIDEPLAINMID) header_only 70000 2; hex_repeat '\0' 8750 ;;
+        TRAILINGBATCH) header_only 8 70000; hex_repeat '\252' 70000 ;;
         *) printf '%s' "$1" ;;
     esac
 }
@@ -132,7 +139,10 @@ endless raw, full    | (none)                  | endless:endless_raw | full | 1 
 endless plain, full  | (none)                  | endless:endless_plain | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 endless raw, pipe closed | (none)              | endless:endless_raw | pipe | 1 | empty | ^pbm2wm: write error | 1
 endless plain, pipe closed | (none)            | endless:endless_plain | pipe | 1 | empty | ^pbm2wm: write error | 1
-stdin closed         | (none)                  | closed   | capture | 1 | empty | ^pbm2wm: standard input: | 1
+stdin closed         | (none)                  | closed   | capture | 1 | empty | ^pbm2wm: standard input: read error: .+$ | 1
+four zero bytes      | zeros.bin               | none     | capture | 1 | empty | ^pbm2wm: zeros\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
+F1 not a bitmap      | f1_only.bin             | none     | capture | 1 | empty | ^pbm2wm: f1_only\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
+trailing after a batch | trailing_batch.pbm    | none     | capture | 0 | hex:TRAILINGBATCH | empty | 0
 stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error: Bad file descriptor$ | 1
 help to a full disk  | --help                  | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
@@ -147,6 +157,31 @@ status=$?
 tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
 check "an empty file name is named as such" test "$status $(wc -c < out.bin | tr -d ' ') $(cat err.txt)" = \
     "1 0 pbm2wm: the file name is empty"
+
+# A plain image on a pipe that its writer keeps open after the image: the
+# program reads no character past the last pixel, so it finishes while the
+# writer waits. One that read on would wait for the pipe to close, which a
+# producer that waits for the output would never do; the run's timeout is
+# the only clock here.
+mkfifo held.fifo
+{ printf 'P1\n8 70000\n'; yes 01010101 | head -n 70000; exec sleep 300; } > held.fifo &
+writer=$!
+timeout 60 "${runner[@]}" "$program" < held.fifo > out.bin 2> err.txt
+status=$?
+kill "$writer" 2> /dev/null
+check "a plain image on a pipe held open is converted without waiting for the end" \
+    test "$status $(wc -c < out.bin | tr -d ' ')" = "0 70014"
+
+# The program's name as the system gives it, however long: messages and
+# --version take at most 255 characters of it. (Under an emulator, the
+# name given is the emulator's.)
+if [ ${#runner[@]} -eq 0 ]; then
+    long_name=$(repeat x 300)
+    (exec -a "$long_name" "$program" --version) > out.bin 2> err.txt
+    status=$?
+    check "a 300-character program name is cut to 255" \
+        test "$status $(cut -d ' ' -f 1 out.bin | tr -d '\n' | wc -c | tr -d ' ')" = "0 255"
+fi
 
 # Windows: the runtime expands wildcards before the arguments are counted,
 # as a shell would. The pattern reaches the program unexpanded here.

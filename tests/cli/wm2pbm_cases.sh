@@ -42,6 +42,13 @@ from_hex "$(wm_header 16 3)fefd" > cut_row_start.wm
 from_hex "$(wm_header 2000000000 1)01" > huge_width.wm
 
 printf 'GIF89a\001\000\001\000' > picture.gif
+printf 'P1\n4 1\n0101\n' > plain.pbm
+printf 'P4# c\n8 1\n\001' > commented.pbm
+printf 'P4x\n8 1\n\001' > p4x.bin
+# A single row whose fill bits are black: the PBM has them 0.
+from_hex "$(wm_header 10 1)ffc0" > last_fill_black.wm
+# More rows than one read takes, then bytes after the image.
+{ from_hex "$(wm_header 8 70000)"; repeat '\125' 70000; printf 'TRAILING'; } > trailing_batch.wm
 # Images with no end, for outputs that fail: the run must stop at the
 # first failed write, not read on.
 endless_bitmap() { from_hex "$(wm_header 800 2147483647)"; cat /dev/zero; }
@@ -57,6 +64,8 @@ expected_hex() {
         CUTPLAIN) printf 'P1\n16 2\n0000000100000010\n' | hex_of ;;
         CUTWIDE) pbm_header P4 600000 3; hex_repeat '\0' 75000 ;;
         HUGE) pbm_header P4 2000000000 1 ;;
+        LASTFILL) pbm_header P4 10 1; printf '0000' ;;
+        TRAILINGBATCH) pbm_header P4 8 70000; hex_repeat '\252' 70000 ;;
         *) printf '%s' "$1" ;;
     esac
 }
@@ -101,7 +110,12 @@ cut at row start     | (none)                  | cut_row_start.wm | capture | 1 
 plain, cut           | --plain cut_mid.wm      | none     | capture | 1 | hex:CUTPLAIN | ^wm2pbm: cut_mid\.wm: image data ends early, in row 2 of 2$ | 1
 wide, cut            | cut_wide.wm             | none     | capture | 1 | hex:CUTWIDE | ^wm2pbm: cut_wide\.wm: image data ends early, in row 2 of 3$ | 1
 huge width, tiny file | huge_width.wm          | none     | capture | 1 | hex:HUGE | ^wm2pbm: huge_width\.wm: image data ends early, in row 1 of 1$ | 1
-stdin closed         | (none)                  | closed   | capture | 1 | empty | ^wm2pbm: standard input: | 1
+stdin closed         | (none)                  | closed   | capture | 1 | empty | ^wm2pbm: standard input: read error: .+$ | 1
+plain PBM by mistake | plain.pbm               | none     | capture | 1 | empty | ^wm2pbm: plain\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
+PBM, comment after magic | commented.pbm       | none     | capture | 1 | empty | ^wm2pbm: commented\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
+P4 and a letter      | p4x.bin                 | none     | capture | 1 | empty | ^wm2pbm: p4x\.bin: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+last row's fill bits | last_fill_black.wm      | none     | capture | 0 | hex:LASTFILL | empty | 0
+trailing after a batch | trailing_batch.wm     | none     | capture | 0 | hex:TRAILINGBATCH | empty | 0
 stdout full          | ten.wm                  | none     | full    | 1 | empty | ^wm2pbm: write error: No space left on device$ | 1
 stdout closed        | ten.wm                  | none     | closed  | 1 | empty | ^wm2pbm: write error: Bad file descriptor$ | 1
 TABLE

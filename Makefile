@@ -2,15 +2,19 @@
 # programs alone; each target that tests, fuzzes or measures builds what it
 # runs.
 BUILD ?= build
+# The version, as CMakeLists.txt's project line sets it.
+VERSION := $(shell grep -m 1 -o 'pbm2wm VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # ON makes compiler warnings errors (CI and developers); a user's build only
 # warns.
 PBM2WM_WERROR ?= OFF
 # CMAKE_FLAGS passes more settings to the native configuration, as in
-# CMAKE_FLAGS=-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF; compiler flags with
-# spaces go in CXXFLAGS, which CMake reads when it first configures a build.
+# CMAKE_FLAGS=-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF; compiler flags go in
+# CXXFLAGS. Both take effect on an existing build folder, and stay with it
+# until given again (CXXFLAGS= clears the flags).
 CMAKE_FLAGS ?=
+user_flags = $(if $(filter command line environment,$(origin CXXFLAGS)),"-DCMAKE_CXX_FLAGS=$(CXXFLAGS)")
 MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 60
@@ -27,6 +31,8 @@ GTEST_SOURCE ?= /usr/src/googletest
 # Reproducible packages: their files are dated by the last commit, or
 # without git by the release date, unless SOURCE_DATE_EPOCH is set.
 PACKAGE_ENV = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || cat $(1)/release-epoch)}
+# make package checks the package with lintian, where it is installed.
+LINTIAN ?= lintian
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
@@ -40,15 +46,17 @@ configure = cmake -S . -B $(1) -DPBM2WM_WERROR=$(PBM2WM_WERROR) $(2)
 configure_cross = $(call configure,$(BUILD)/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
 	-DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE) $(3))
 # The portable build, with the user's settings like the others.
-configure_portable = $(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(CMAKE_FLAGS))
+configure_portable = $(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(user_flags) $(CMAKE_FLAGS))
 # Builds the programs of a build folder, and with a second word its tests too.
 compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
-# Runs a build's tests; a build that found no GoogleTest has none, which
-# CTest reports as an error, after CMake said what to install.
+# Runs a build's tests. A build that found no GoogleTest has none: that
+# stops here, with what to install as the last word before make's own.
+no_tests_hint = GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again
+require_tests = @[ -f $(1)/CTestTestfile.cmake ] || { echo "make: no tests were built in $(1): $(no_tests_hint)" >&2; exit 1; }
 run_tests = ctest --test-dir $(1) --output-on-failure --no-tests=error -j $(JOBS)
 
 build:
-	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS))
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS))
 	$(call compile,$(BUILD))
 
 demo: build
@@ -58,6 +66,7 @@ demo: build
 
 test: build
 	$(call compile,$(BUILD),tests)
+	$(call require_tests,$(BUILD))
 	$(call run_tests,$(BUILD))
 
 # The whole suite with the portable plain packer (64-bit words, no SSE2),
@@ -65,11 +74,13 @@ test: build
 test-portable:
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
+	$(call require_tests,$(BUILD)/portable)
 	$(call run_tests,$(BUILD)/portable)
 
 test-sanitize:
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
 	$(call compile,$(BUILD)/asan,tests)
+	$(call require_tests,$(BUILD)/asan)
 	$(SANITIZER_ENV) $(call run_tests,$(BUILD)/asan)
 
 # Each libFuzzer target runs FUZZ_SECONDS from its seed folder (the list is
@@ -116,6 +127,7 @@ test-windows:
 	$(call compile,$(BUILD)/win64,tests)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
 	mkdir -p $(BUILD)/wine-prefix
+	$(call require_tests,$(BUILD)/win64)
 	$(WINE_ENV) $(WINESERVER) --persistent
 	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version; \
 	  status=$$?; \
@@ -132,6 +144,7 @@ define test_linux_cross
 	for program in pbm2wm wm2pbm; do \
 	  file -b $(BUILD)/$(1)/$$program | grep -q '$(3)' || { echo "$(BUILD)/$(1)/$$program is not $(3)" >&2; exit 1; }; \
 	done
+	$(call require_tests,$(BUILD)/$(1))
 	$(call run_tests,$(BUILD)/$(1))
 endef
 
@@ -156,6 +169,12 @@ package:
 	$(call compile,$(BUILD)/deb)
 	cd $(BUILD)/deb && $(call PACKAGE_ENV,.) cpack -G DEB -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
+	@if command -v $(LINTIAN) > /dev/null; then \
+	  $(LINTIAN) --fail-on error,warning $(BUILD)/package/pbm2wm_$(VERSION)_*.deb && \
+	  echo "lintian: no error or warning in $(BUILD)/package/pbm2wm_$(VERSION)_*.deb"; \
+	else \
+	  echo "make package: lintian is not installed, so the package was not checked (Debian: apt-get install lintian)"; \
+	fi
 
 package-windows:
 	$(call configure_cross,win32,mingw-i686)
@@ -163,15 +182,26 @@ package-windows:
 	cd $(BUILD)/win32 && $(call PACKAGE_ENV,.) cpack -G ZIP -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Each install's list of files, DESTDIR included (CMake's own list leaves
+# it out), is kept by where it went, so that uninstall removes what went
+# there and nothing else.
+install_list = $(BUILD)/installed/$(subst /,%,$(DESTDIR)$(PREFIX)).txt
 
-# Removes exactly the files that the last "make install" wrote, as CMake
-# listed them.
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+	mkdir -p $(BUILD)/installed
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  case "$$file" in '$(DESTDIR)'*) ;; *) file='$(DESTDIR)'"$$file" ;; esac; \
+	  printf '%s\n' "$$file"; \
+	done < $(BUILD)/install_manifest.txt > '$(install_list)'
+
+# Removes exactly the files that "make install" wrote under this PREFIX
+# (and DESTDIR), then the folder of its own it made, if it is left empty.
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
-	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; done < $(BUILD)/install_manifest.txt
-	rm -f $(BUILD)/install_manifest.txt
+	@[ -f '$(install_list)' ] || { echo "make uninstall: nothing was installed under '$(DESTDIR)$(PREFIX)' from $(BUILD) (give the PREFIX and DESTDIR that make install was given)" >&2; exit 1; }
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; done < '$(install_list)'
+	rmdir '$(DESTDIR)$(PREFIX)/share/doc/pbm2wm' 2> /dev/null || true
+	rm -f '$(install_list)'
 
 clean:
 	rm -rf $(BUILD)

@@ -14,12 +14,12 @@ tool=$build/bench/bench_tool
 work=$build/performance
 mkdir -p "$work"
 
-if ! command -v valgrind > /dev/null; then
+# shellcheck source=callgrind.sh
+source "$(dirname "$0")/callgrind.sh"
+if ! command -v "$valgrind" > /dev/null; then
     echo "check-performance: valgrind is needed to count instructions (Debian: apt-get install valgrind)" >&2
     exit 1
 fi
-# shellcheck source=callgrind.sh
-source "$(dirname "$0")/callgrind.sh"
 
 failed=0
 printf '%-24s %12s %12s %15s\n' case instructions limit 'per input byte'

@@ -86,12 +86,12 @@ done
 # Instructions per byte under callgrind: the same on every run, whatever
 # else the machine does. Smaller images, since callgrind runs about 50
 # times slower.
-if ! command -v valgrind > /dev/null; then
+# shellcheck source=callgrind.sh
+source "$(dirname "$0")/callgrind.sh"
+if ! command -v "$valgrind" > /dev/null; then
     echo "bench: valgrind is not installed, so the instruction counts are skipped (Debian: apt-get install valgrind)" |
         tee -a "$table" >&2
 else
-    # shellcheck source=callgrind.sh
-    source "$(dirname "$0")/callgrind.sh"
     if [ -n "$quick" ]; then scale=1; else scale=10; fi
     {
         echo

@@ -80,8 +80,10 @@ TEST(ReverseConversion, HeadersCutShortOrOfAnotherDepthLeaveNoOutput) {
     for (int depth : {0, 2, 8, 256, 65535}) {
         std::string bitmap = header.substr(0, 12) + static_cast<char>(depth >> 8) + static_cast<char>(depth & 0xFF);
         examples.push_back({bitmap + std::string(6, '\xFF'),
-                            "input: bitmap depth is " + std::to_string(static_cast<int16_t>(depth)) +
-                                "; only depth 1 (black and white) can be converted"});
+                            depth == 256 ? "input: bitmap depth with its bytes swapped (01 00), as a little-endian "
+                                           "writer leaves it; the format is big-endian"
+                                         : "input: bitmap depth is " + std::to_string(static_cast<int16_t>(depth)) +
+                                               "; only depth 1 (black and white) can be converted"});
     }
     for (const auto& each : examples) {
         conversion got = convert_back_reporting(each.bitmap, false);

@@ -17,6 +17,8 @@
 #include "pm_stdio.h"
 #include "ravlin.h"
 
+#include <cstring>
+
 
 namespace {
 
@@ -54,6 +56,27 @@ int skip_space_and_comments(FILE* stream) {
     }
 }
 
+// The common image formats that users give by mistake, by the bytes they
+// start with; null for none of them.
+const char* common_format_of(const unsigned char* start, size_t size) {
+    struct signature {
+        const char* format;  // with its article, for the message
+        const char* bytes;
+        size_t length;
+        size_t offset;  // WebP: "RIFF", four bytes of size, then "WEBP"
+    };
+    static const signature signatures[] = {
+        {"a PNG", "\x89PNG\r\n\x1A\n", 8, 0}, {"a GIF", "GIF87a", 6, 0}, {"a GIF", "GIF89a", 6, 0},
+        {"a JPEG", "\xFF\xD8\xFF", 3, 0},       {"a BMP", "BM", 2, 0},       {"a TIFF", "II*\0", 4, 0},
+        {"a TIFF", "MM\0*", 4, 0},               {"a WebP", "WEBP", 4, 8},    {"an XBM", "#define", 7, 0},
+    };
+    for (const signature& each : signatures) {
+        if (each.offset + each.length > size || memcmp(start + each.offset, each.bytes, each.length) != 0) continue;
+        if (each.offset == 0 || memcmp(start, "RIFF", 4) == 0) return each.format;
+    }
+    return nullptr;
+}
+
 int read_format(FILE* stream) {
     int first = getc(stream);
     if (first == EOF) pm_report_missing(stream, "input is empty, not a PBM image");
@@ -74,6 +97,15 @@ int read_format(FILE* stream) {
     // The bitmap this project writes, given back by mistake.
     if (first == 0xF1 && second == 0x00) {
         pm_error("%s: is a CMU window manager bitmap, not a PBM image; wm2pbm converts it to PBM", name);
+    }
+    // Another common format, named by its first bytes: read only here,
+    // where the run ends anyway.
+    unsigned char start[12] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+    size_t size = second == EOF ? 1 : 2;
+    for (int c; size < sizeof start && (c = getc(stream)) != EOF; ++size) start[size] = static_cast<unsigned char>(c);
+    const char* format = common_format_of(start, size);
+    if (format != nullptr) {
+        pm_error("%s: is %s image; a PBM bitmap is needed (an image tool can convert it to PBM first)", name, format);
     }
     pm_error("%s: not a PBM image (it starts with neither P1 nor P4)", name);
 }

@@ -37,11 +37,15 @@ void write_plain_rows(FILE* stream, const unsigned char* bits, size_t width, siz
                 write_or_fail(stream, batch, used);
                 used = 0;
             }
-            char line[plain_line_digits + 16];
-            size_t first_byte = start / 8;
-            size_t last_byte = (start + count - 1) / 8;
-            for (size_t byte = first_byte; byte <= last_byte; ++byte) {
-                memcpy(line + 8 * (byte - first_byte), digit_of.digits[bits[byte]], 8);
+            // The bytes that hold the line's digits: it starts at a multiple
+            // of 70, so at most 7 digits before it share its first byte, and
+            // 77 digits take 10 bytes at most.
+            constexpr size_t line_bytes = (plain_line_digits + 7 + 7) / 8;
+            char line[line_bytes * 8];
+            const unsigned char* first = bits + start / 8;
+            size_t byte_count = (start % 8 + count + 7) / 8;
+            for (size_t byte = 0; byte < byte_count && byte < line_bytes; ++byte) {
+                memcpy(line + 8 * byte, digit_of.digits[first[byte]], 8);
             }
             memcpy(batch + used, line + start % 8, count);
             used += count;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,6 +25,7 @@ char program_name[256] = "program";
 pm_program described{"", "", "", "an image", nullptr};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
+int operands_given = 0;  // by pbm_init, for pm_usage
 
 // Standard input and output get 4 KiB buffers of their own, whatever the
 // system's default for a pipe or a terminal: the programs read and write in
@@ -89,6 +91,26 @@ void prepare_standard_streams() {
     exit_after_answer();
 }
 
+// How many operands a usage line has places for: its words, but options
+// ("[--plain]").
+int operand_places(const char* arguments) {
+    int places = 0;
+    for (const char* word = arguments; *word != '\0';) {
+        while (*word == ' ') ++word;
+        if (*word == '\0') break;
+        if (strncmp(word, "[-", 2) != 0 && *word != '-') ++places;
+        while (*word != ' ' && *word != '\0') ++word;
+    }
+    return places;
+}
+
+// An unknown option that is likely a file's name: one that exists, or that
+// has a dot, as "-odd.pbm" has.
+bool looks_like_a_file(const char* word) {
+    struct stat status;
+    return strchr(word, '.') != nullptr || stat(word, &status) == 0;
+}
+
 // A long option, written with two dashes or one: "--help" or "-help" for
 // "help".
 bool is_long_option(const char* word, const char* name) {
@@ -143,7 +165,15 @@ void pm_error(const char* format, ...) {
 }
 
 void pm_usage(const char* arguments) {
-    fprintf(stderr, "usage: %s %s\n", program_name, arguments);
+    // The library took the operands apart in pbm_init: when there are more
+    // than the usage line has places for, it says so first.
+    int places = operand_places(arguments);
+    if (operands_given > places) {
+        fprintf(stderr, "%s: too many arguments (%d); usage: %s %s\n", program_name, operands_given, program_name,
+                arguments);
+    } else {
+        fprintf(stderr, "usage: %s %s\n", program_name, arguments);
+    }
     exit(EXIT_FAILURE);
 }
 
@@ -165,9 +195,14 @@ void pbm_init(int* argc, char** argv) {
         } else if (is_long_option(word, "version")) {
             print_version();
         } else if (!take_program_option(word)) {
+            if (looks_like_a_file(word)) {
+                pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s)",
+                         word, program_name, described.arguments, program_name, word, program_name, word);
+            }
             pm_error("unknown option '%s'; usage: %s %s", word, program_name, described.arguments);
         }
     }
     argv[kept] = nullptr;
     *argc = kept;
+    operands_given = kept > 0 ? kept - 1 : 0;
 }

@@ -48,6 +48,11 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;
     if (pm_readbigshort(stream, &depth) == -1) pm_report_missing(stream, "bitmap header is truncated");
+    if (depth == static_cast<int16_t>(wm_depth << 8)) {
+        pm_error("%s: bitmap depth with its bytes swapped (01 00), as a little-endian writer leaves it; "
+                 "the format is big-endian",
+                 name);
+    }
     if (depth != wm_depth) pm_error("%s: bitmap depth is %d; only depth 1 (black and white) can be converted", name, depth);
     check_size(stream, "width", declared_width, pbm_max_width);
     check_size(stream, "height", declared_height, INT32_MAX);

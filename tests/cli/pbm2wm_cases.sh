@@ -4,6 +4,8 @@
 #
 #   pbm2wm_cases.sh PROGRAM [EMULATOR...]
 # shellcheck source=cli_table.sh
+# The man pages, found before the table moves to its scratch folder.
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
 source "$(dirname "$0")/cli_table.sh" "$@"
 
 # The 10 x 3 example, plain and raw: a white row, a black row, and a row
@@ -42,6 +44,15 @@ printf 'P5\n1 1\n255\n\000' > gray_raw.pgm
 printf 'P6\n1 1\n255\n\000\000\000' > color_raw.ppm
 printf 'P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\000' > bitmap.pam
 printf 'GIF89a\001\000\001\000' > picture.gif
+printf 'NOT AN IMAGE' > garbage.bin
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR' > picture.png
+printf '\377\330\377\340\000\020JFIF' > picture.jpg
+printf 'BM\066\000\000\000' > picture.bmp
+printf 'II*\000\010\000\000\000' > little.tif
+printf 'MM\000*\000\000\000\010' > big.tif
+printf 'RIFF\044\000\000\000WEBPVP8 ' > picture.webp
+printf 'RIFF\044\000\000\000WAVEfmt ' > sound.wav
+printf '#define icon_width 8\n#define icon_height 1\n' > picture.xbm
 printf 'P' > lone_p.pbm
 printf 'P1' > magic_only.pbm
 printf 'P4\n8' > no_height.pbm
@@ -96,7 +107,9 @@ control via stdin    | (none)                  | control.pbm | capture | 0 | hex
 comments in raster   | commented.pbm           | none     | capture | 0 | hex:TEN            | empty | 0
 first image only     | two_images.pbm          | none     | capture | 0 | hex:f10040bb000000010000000100017f | empty | 0
 zero width, tall     | zero_width_tall.pbm     | none     | capture | 0 | hex:ZEROTALL       | empty | 0
-two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^usage: pbm2wm \[pbmfile\]$ | 1
+two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]$ | 1
+two dashes as files  | - -                     | ten.pbm  | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]$ | 1
+a file named like an option | -dash.pbm        | none     | capture | 1 | empty | ^pbm2wm: unknown option '-dash\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -dash\.pbm, or pbm2wm \./-dash\.pbm\)$ | 1
 help                 | --help                  | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
 short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
@@ -109,7 +122,16 @@ raw graymap          | gray_raw.pgm            | none     | capture | 1 | empty 
 plain pixmap         | color_plain.ppm         | none     | capture | 1 | empty | ^pbm2wm: color_plain\.ppm: is a PPM | 1
 raw pixmap           | color_raw.ppm           | none     | capture | 1 | empty | ^pbm2wm: color_raw\.ppm: is a PPM | 1
 PAM                  | bitmap.pam              | none     | capture | 1 | empty | ^pbm2wm: bitmap\.pam: is a PAM image | 1
-garbage              | picture.gif             | none     | capture | 1 | empty | ^pbm2wm: picture\.gif: not a PBM image | 1
+garbage              | garbage.bin             | none     | capture | 1 | empty | ^pbm2wm: garbage\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
+GIF                  | picture.gif             | none     | capture | 1 | empty | ^pbm2wm: picture\.gif: is a GIF image; a PBM bitmap is needed \(an image tool can convert it to PBM first\)$ | 1
+PNG                  | picture.png             | none     | capture | 1 | empty | ^pbm2wm: picture\.png: is a PNG image; a PBM bitmap is needed | 1
+JPEG                 | picture.jpg             | none     | capture | 1 | empty | ^pbm2wm: picture\.jpg: is a JPEG image; a PBM bitmap is needed | 1
+BMP                  | picture.bmp             | none     | capture | 1 | empty | ^pbm2wm: picture\.bmp: is a BMP image; a PBM bitmap is needed | 1
+TIFF, little-endian  | little.tif              | none     | capture | 1 | empty | ^pbm2wm: little\.tif: is a TIFF image; a PBM bitmap is needed | 1
+TIFF, big-endian     | big.tif                 | none     | capture | 1 | empty | ^pbm2wm: big\.tif: is a TIFF image; a PBM bitmap is needed | 1
+WebP                 | picture.webp            | none     | capture | 1 | empty | ^pbm2wm: picture\.webp: is a WebP image; a PBM bitmap is needed | 1
+RIFF, not WebP       | sound.wav               | none     | capture | 1 | empty | ^pbm2wm: sound\.wav: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
+XBM                  | picture.xbm             | none     | capture | 1 | empty | ^pbm2wm: picture\.xbm: is an XBM image; a PBM bitmap is needed | 1
 lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
 magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
 no height            | (none)                  | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
@@ -150,6 +172,13 @@ TABLE
 )
 
 run_table "$cases"
+
+# The options --help lists are the options the man page lists.
+options_of() { grep -oE -- '(^|[ ,(])-{1,2}[a-z]+' | tr -d ' ,(' | sort -u; }
+help_options=$("${runner[@]}" "$program" --help | tr -d '\r' | options_of)
+page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$docs/pbm2wm.1.in" | grep '^\.B' |
+    sed 's/\\-/-/g' | options_of)
+check "--help and the man page list the same options" test "$help_options" = "$page_options"
 
 
 "${runner[@]}" "$program" '' < ten.pbm > out.bin 2> err.txt
@@ -195,7 +224,7 @@ if [[ "$program" == *.exe ]]; then
     (cd two && "${runner[@]}" "$program" '*.pbm' > ../out.bin 2> ../err.txt)
     status=$?
     check "two wildcard matches are two arguments" test "$status $(wc -c < out.bin | tr -d ' ')" = "1 0"
-    check "two wildcard matches give the usage" grep -q '^usage: pbm2wm \[pbmfile\]' err.txt
+    check "two wildcard matches give the usage" grep -q '^pbm2wm: too many arguments (2); usage: pbm2wm \[pbmfile\]' err.txt
     (cd one && "${runner[@]}" "$program" '*.none' > ../out.bin 2> ../err.txt)
     status=$?
     check "a wildcard that matches nothing names no file" \

@@ -5,6 +5,8 @@
 #   wm2pbm_cases.sh PROGRAM [EMULATOR...]
 
 # shellcheck source=cli_table.sh
+# The man pages, found before the table moves to its scratch folder.
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
 source "$(dirname "$0")/cli_table.sh" "$@"
 
 from_hex() { printf "$(printf '%s' "$1" | sed 's/../\\x&/g')"; }
@@ -31,6 +33,7 @@ from_hex "f10040bb0000000a0000" > short_header.wm
 printf 'P4\n8 1\n\001' > image.pbm
 from_hex "bb4000f10a000000030000000100ffff003f557f" > swapped.wm
 from_hex "$(wm_header 10 3 8)" > depth8.wm
+from_hex "$(wm_header 10 3 256)ffff003f557f" > depth_swapped.wm
 from_hex "$(wm_header 4294967295 3)" > negative_width.wm
 from_hex "$(wm_header 10 4294967294)" > negative_height.wm
 from_hex "$(wm_header 2147483641 1)" > wide_width.wm
@@ -82,7 +85,9 @@ trailing bytes ignored | ten_trailing.wm       | none     | capture | 0 | hex:TE
 control bytes        | control.wm              | none     | capture | 0 | hex:CONTROL        | empty | 0
 control via stdin    | (none)                  | control.wm | capture | 0 | hex:CONTROL      | empty | 0
 zero width, tall     | zero_width_tall.wm      | none     | capture | 0 | hex:ZEROTALL       | empty | 0
-two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+plain and two dashes | --plain - -             | ten.wm   | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+depth bytes swapped  | depth_swapped.wm        | none     | capture | 1 | empty | ^wm2pbm: depth_swapped\.wm: bitmap depth with its bytes swapped \(01 00\), as a little-endian writer leaves it; the format is big-endian$ | 1
 help                 | --help                  | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
 version              | --version               | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
 unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
@@ -121,6 +126,13 @@ stdout closed        | ten.wm                  | none     | closed  | 1 | empty 
 TABLE
 )
 run_table "$cases"
+
+# The options --help lists are the options the man page lists.
+options_of() { grep -oE -- '(^|[ ,(])-{1,2}[a-z]+' | tr -d ' ,(' | sort -u; }
+help_options=$("${runner[@]}" "$program" --help | tr -d '\r' | options_of)
+page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$docs/wm2pbm.1.in" | grep '^\.B' |
+    sed 's/\\-/-/g' | options_of)
+check "--help and the man page list the same options" test "$help_options" = "$page_options"
 
 # A 32-bit process: a row near the width limit (268 MB packed) outgrows the
 # 256 MiB of address space that qemu gives it, and must end in "out of

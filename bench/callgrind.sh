@@ -11,7 +11,10 @@ export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX,-AVX2,-AVX512F,-AVX512VL,-AVX512BW,-
 # one that is not there).
 valgrind=${VALGRIND:-valgrind}
 
-# Instructions that COMMAND... runs, its output thrown away.
+# Instructions that COMMAND... runs, its output thrown away. The start-up
+# reads the environment, so the count runs in one of its own, the same
+# wherever it runs.
 instructions() {
-    "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null | sed -n 's/.*Collected : //p'
+    env -i PATH="$PATH" GLIBC_TUNABLES="$GLIBC_TUNABLES" \
+        "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null | sed -n 's/.*Collected : //p'
 }

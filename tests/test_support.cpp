@@ -37,7 +37,9 @@ std::string random_separator(std::mt19937& random, int bad_byte_odds) {
 std::string plain_raster(const image& picture, const pbm_layout& layout) {
     std::string text;
     size_t index = 0;
-    for (int y = 0; y < picture.height; ++y) {
+    // A width of 0 has no pixels, however many rows it declares (a
+    // fuzzer's header may declare two billion).
+    for (int y = 0; picture.width > 0 && y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             text += picture.pixels[index++] ? '1' : '0';
             bool row_ends = x + 1 == picture.width;
@@ -56,7 +58,7 @@ std::string plain_raster(const image& picture, const pbm_layout& layout) {
 std::string raw_raster(const image& picture, bool fill_bits_set) {
     std::string bytes;
     size_t index = 0;
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = 0; picture.width > 0 && y < picture.height; ++y) {
         for (int x = 0; x < picture.width; x += 8) {
             unsigned byte = 0;
             for (int bit = 0; bit < 8; ++bit) {
@@ -144,7 +146,7 @@ std::string encode_bitmap(const image& picture, int height) {
     }
     bytes += std::string("\0\1", 2);
     size_t index = 0;
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = 0; picture.width > 0 && y < picture.height; ++y) {
         for (int x = 0; x < picture.width; x += 8) {
             unsigned byte = 0xFF;
             for (int bit = 0; bit < 8 && x + bit < picture.width; ++bit) {

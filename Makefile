@@ -49,11 +49,17 @@ configure_cross = $(call configure,$(BUILD)/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/$(
 configure_portable = $(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(user_flags) $(CMAKE_FLAGS))
 # Builds the programs of a build folder, and with a second word its tests too.
 compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
-# Runs a build's tests. A build that found no GoogleTest has none: that
-# stops here, with what to install as the last word before make's own.
+# A build that found no GoogleTest has no tests: that stops a test target,
+# with what to install as the last word before make's own.
 no_tests_hint = GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again
 require_tests = @[ -f $(1)/CTestTestfile.cmake ] || { echo "make: no tests were built in $(1): $(no_tests_hint)" >&2; exit 1; }
-run_tests = ctest --test-dir $(1) --output-on-failure --no-tests=error -j $(JOBS)
+ctest_in = ctest --test-dir $(1) --output-on-failure --no-tests=error -j $(JOBS)
+# Runs a build's tests: folder, and what goes before the command (an
+# environment).
+define run_tests
+	$(call require_tests,$(1))
+	$(2) $(call ctest_in,$(1))
+endef
 
 build:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS))
@@ -66,7 +72,6 @@ demo: build
 
 test: build
 	$(call compile,$(BUILD),tests)
-	$(call require_tests,$(BUILD))
 	$(call run_tests,$(BUILD))
 
 # The whole suite with the portable plain packer (64-bit words, no SSE2),
@@ -74,14 +79,12 @@ test: build
 test-portable:
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
-	$(call require_tests,$(BUILD)/portable)
 	$(call run_tests,$(BUILD)/portable)
 
 test-sanitize:
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
 	$(call compile,$(BUILD)/asan,tests)
-	$(call require_tests,$(BUILD)/asan)
-	$(SANITIZER_ENV) $(call run_tests,$(BUILD)/asan)
+	$(call run_tests,$(BUILD)/asan,$(SANITIZER_ENV))
 
 # Each libFuzzer target runs FUZZ_SECONDS from its seed folder (the list is
 # the fuzz folder's, in fuzz_targets.txt); any finding fails the target and
@@ -131,7 +134,7 @@ test-windows:
 	$(WINE_ENV) $(WINESERVER) --persistent
 	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version; \
 	  status=$$?; \
-	  [ $$status -ne 0 ] || $(WINE_ENV) $(call run_tests,$(BUILD)/win64) || status=$$?; \
+	  [ $$status -ne 0 ] || $(WINE_ENV) $(call ctest_in,$(BUILD)/win64) || status=$$?; \
 	  $(WINE_ENV) $(WINESERVER) --kill; \
 	  exit $$status
 
@@ -144,7 +147,6 @@ define test_linux_cross
 	for program in pbm2wm wm2pbm; do \
 	  file -b $(BUILD)/$(1)/$$program | grep -q '$(3)' || { echo "$(BUILD)/$(1)/$$program is not $(3)" >&2; exit 1; }; \
 	done
-	$(call require_tests,$(BUILD)/$(1))
 	$(call run_tests,$(BUILD)/$(1))
 endef
 

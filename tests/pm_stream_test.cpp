@@ -17,26 +17,6 @@ using namespace test_support;
 
 namespace {
 
-// A picture's row packed as the readers deliver it: the first pixel in the
-// top bit, 1 black, the fill bits 0.
-std::string packed_row(const image& picture, int y) {
-    std::string bytes(static_cast<size_t>((picture.width + 7) / 8), '\0');
-    for (int x = 0; x < picture.width; ++x) {
-        if (picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)]) {
-            bytes[static_cast<size_t>(x / 8)] = static_cast<char>(bytes[static_cast<size_t>(x / 8)] | 0x80 >> (x % 8));
-        }
-    }
-    return bytes;
-}
-
-// Whether output is whole's first rows exactly (nothing at all, or the
-// header and whole rows), never a row made of parts of two.
-bool is_whole_rows_of(const std::string& output, const std::string& whole, size_t header, size_t stride) {
-    if (output.empty()) return true;
-    if (output.size() < header || (output.size() - header) % stride != 0) return false;
-    return whole.compare(0, output.size(), output) == 0;
-}
-
 TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     std::mt19937 random(2024);
@@ -86,6 +66,7 @@ TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {
         int format = 0;
         int rows_read = 0;
         pm_growing_row buffer;
+        std::string expected;  // its raster as raw PBM holds it: rows packed as the readers deliver them
     };
     stream_image images[3];
     images[0].picture = random_image(37, 60, random);
@@ -103,6 +84,8 @@ TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {
         int width = 0, height = 0;
         pbm_readpbminit(each.stream, &width, &height, &each.format);
         ASSERT_EQ(width, each.picture.width);
+        std::string raw = raw_pbm(each.picture);
+        each.expected = raw.substr(raw.find('\n', 3) + 1);
     }
     for (bool more = true; more;) {
         more = false;
@@ -110,12 +93,17 @@ TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {
             stream_image& each = images[i];
             if (each.rows_read == each.picture.height) continue;
             ASSERT_EQ(pbm_readpbmrows_packed(each.stream, &each.buffer, each.picture.width, 1, each.format), 1);
-            std::string row(reinterpret_cast<const char*>(each.buffer.bytes), packed_row(each.picture, 0).size());
-            ASSERT_EQ(hex(row), hex(packed_row(each.picture, each.rows_read))) << "image " << i << ", row " << each.rows_read;
-            more = ++each.rows_read < each.picture.height;
+            size_t stride = static_cast<size_t>((each.picture.width + 7) / 8);
+            std::string row(reinterpret_cast<const char*>(each.buffer.bytes), stride);
+            ASSERT_EQ(hex(row), hex(each.expected.substr(static_cast<size_t>(each.rows_read) * stride, stride)))
+                << "image " << i << ", row " << each.rows_read;
+            if (++each.rows_read < each.picture.height) more = true;
         }
     }
-    for (auto& each : images) pm_close(each.stream);
+    for (auto& each : images) {
+        EXPECT_EQ(each.rows_read, each.picture.height);
+        pm_close(each.stream);
+    }
 }
 
 TEST(PmStream, EachOpenedFileKeepsItsBytesItsNameAndItsPlace) {

@@ -58,13 +58,6 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
     }
 }
 
-// The first rows of picture, as a cut input leaves them.
-image first_rows(const image& picture, int rows) {
-    image part{picture.width, rows, picture.pixels};
-    part.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(rows));
-    return part;
-}
-
 TEST(Conversion, CutInputKeepsEveryWholeRowAndNamesTheCutOne) {
     // Narrow raw rows are read many at a time, rows wider than the read
     // buffer in growing parts; plain rows pixel by pixel. Wherever the input

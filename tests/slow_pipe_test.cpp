@@ -100,10 +100,8 @@ TEST(SlowPipe, EveryRunIsWholeOrEndsInAReadErrorAfterWholeRows) {
             ++failed_runs;
             EXPECT_EQ(run.status, 1) << what;
             EXPECT_NE(run.errors.find("standard input: read error: "), std::string::npos) << what;
-            bool whole_rows = run.output.empty() || (run.output.size() >= each.header &&
-                                                     (run.output.size() - each.header) % 8 == 0 &&
-                                                     each.whole.compare(0, run.output.size(), run.output) == 0);
-            EXPECT_TRUE(whole_rows) << what << " (" << run.output.size() << " bytes)";
+            EXPECT_TRUE(is_whole_rows_of(run.output, each.whole, each.header, 8))
+                << what << " (" << run.output.size() << " bytes)";
         }
     }
     RecordProperty("runs_ended_by_a_read_error", failed_runs);

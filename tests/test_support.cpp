@@ -19,6 +19,12 @@ image random_image(int width, int height, std::mt19937& random) {
     return picture;
 }
 
+image first_rows(const image& picture, int rows) {
+    image part{picture.width, rows, picture.pixels};
+    part.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(rows));
+    return part;
+}
+
 namespace {
 
 // What may stand between two digits of the random layout, most often
@@ -158,6 +164,12 @@ std::string encode_bitmap(const image& picture, int height) {
     return bytes;
 }
 
+bool is_whole_rows_of(const std::string& output, const std::string& whole, size_t header, size_t stride) {
+    if (output.empty()) return true;
+    if (output.size() < header || (output.size() - header) % stride != 0) return false;
+    return whole.compare(0, output.size(), output) == 0;
+}
+
 std::string hex(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
@@ -259,8 +271,7 @@ FILE* stream_failing_once(const std::string&, size_t, int) { return nullptr; }
 #endif
 
 FILE* read_only_stream() {
-    std::string path = scratch_path();
-    fclose(fopen(path.c_str(), "wb"));
+    std::string path = file_with("");
     FILE* stream = fopen(path.c_str(), "rb");
     if (stream == nullptr) throw std::runtime_error("cannot open " + path);
     return stream;

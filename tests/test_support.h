@@ -20,6 +20,8 @@ struct image {
 };
 
 image random_image(int width, int height, std::mt19937& random);
+// The first rows of picture, as a cut input leaves them.
+image first_rows(const image& picture, int rows);
 
 // How a PBM image is laid out: the one encoder's parameter.
 struct pbm_layout {
@@ -61,6 +63,10 @@ decoded_bitmap decode_bitmap(const std::string& bytes);
 // then the rows that picture holds (which may be fewer, as a cut input
 // leaves them), each filled with white.
 std::string encode_bitmap(const image& picture, int height);
+
+// Whether output is whole's first rows exactly: nothing at all, or the
+// header and whole rows of stride bytes, never a row made of parts of two.
+bool is_whole_rows_of(const std::string& output, const std::string& whole, size_t header, size_t stride);
 
 std::string hex(const std::string& bytes);
 std::string bytes_from_hex(const std::string& hex_digits);

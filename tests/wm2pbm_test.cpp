@@ -58,11 +58,7 @@ TEST(ReverseConversion, CutRasterKeepsThePbmHeaderAndEveryWholeRow) {
             size_t cut = 14 + static_cast<size_t>(whole_rows) * stride + stride / 2;
             conversion got = convert_back_reporting(bitmap.substr(0, cut), false);
             EXPECT_EQ(got.failure, "input: image data ends early, in row " + std::to_string(whole_rows + 1) + " of 4");
-            image kept{width, whole_rows, picture.pixels};
-            kept.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(whole_rows));
-            std::string expected = raw_pbm(kept);
-            expected.replace(0, expected.find('\n', 3), "P4\n" + std::to_string(width) + " 4");
-            EXPECT_TRUE(got.bytes == expected);
+            EXPECT_TRUE(got.bytes == encode_pbm(first_rows(picture, whole_rows), {pbm_layout::raw}, 4));
         }
     }
 }

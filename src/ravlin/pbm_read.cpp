@@ -19,7 +19,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 constexpr int plain_format = ('P' << 8) | '1';
@@ -167,7 +166,7 @@ void check_format(int format) {
 
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // The stream is the library's from here on, also if the header fails.
-    pm_record* record = pm_record_of(stream);
+    pm_begin_raster(stream, 0, 0);
     *format = read_format(stream);
     int after_magic = getc(stream);
     if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
@@ -190,8 +189,6 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     }
     if (ferror(stream)) pm_report_missing(stream, "image header is truncated");
     pm_begin_raster(stream, *width, *height);
-    record->lookahead.at = 0;
-    record->lookahead.end = 0;
 }
 
 bool pbm_format_is_raw(int format) { return format == raw_format; }

@@ -65,12 +65,16 @@ bool names_directory(const char* name) {
     return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The reason of a failure that stdio just met; some C libraries leave
+// errno unset.
+int failure_reason() { return errno != 0 ? errno : EIO; }
+
 // Why a stream failed: its first failed read, or a failure stdio noted
 // since, or 0.
 int read_failure(FILE* stream) {
     pm_record* record = find_record(stream);
     if (record != nullptr && record->read_error != 0) return record->read_error;
-    if (ferror(stream)) return errno != 0 ? errno : EIO;
+    if (ferror(stream)) return failure_reason();
     return 0;
 }
 
@@ -91,7 +95,7 @@ size_t pm_read(pm_record* record, void* buffer, size_t size) {
     if (record->read_error != 0) return 0;
     size_t got = pm_fread_fast(buffer, 1, size, record->stream);
     // errno now, not later: the failed read set it.
-    if (got < size && ferror(record->stream)) record->read_error = errno != 0 ? errno : EIO;
+    if (got < size && ferror(record->stream)) record->read_error = failure_reason();
     return got;
 }
 
@@ -122,6 +126,9 @@ void pm_begin_raster(FILE* stream, int width, int rows) {
     record->width = width;
     record->rows = rows;
     record->pixels = 0;
+    // A new image: nothing read ahead for another belongs to it.
+    record->lookahead.at = 0;
+    record->lookahead.end = 0;
 }
 
 void pm_count_pixels(FILE* stream, uint64_t pixels) { pm_record_of(stream)->pixels += pixels; }
@@ -171,7 +178,7 @@ void pm_close(FILE* stream) {
     snprintf(name, sizeof name, "%s", pm_stream_name(stream));
     int reason = read_failure(stream);
     forget_stream(stream);
-    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
+    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = failure_reason();
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
 }
 

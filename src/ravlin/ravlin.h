@@ -60,7 +60,9 @@ const char* pm_program_input();
 // streams into binary mode and gives each a 4 KiB buffer of its own.
 void pbm_init(int* argc, char** argv);
 
-// "usage: NAME ARGUMENTS" on standard error, then exit status 1.
+// "usage: NAME ARGUMENTS" on standard error, after "NAME: too many
+// arguments (N); " when pbm_init took more operands than ARGUMENTS has
+// places for; then exit status 1.
 [[noreturn]] void pm_usage(const char* arguments);
 
 // "NAME: MESSAGE" on standard error, then exit status 1.
@@ -91,8 +93,10 @@ void pm_close(FILE* stream);
 // "NAME: WHAT".
 [[noreturn]] void pm_report_missing(FILE* stream, const char* what);
 
-// Where the stream's reader is in its raster, for messages: a reader sets
-// the image's size after its header and counts the pixels it delivers.
+// Where the stream's reader is in its raster, for messages: a reader begins
+// a raster before its header (size 0 0; the stream is the library's from
+// then on), sets the image's size after it, and counts the pixels it
+// delivers. Beginning a raster also forgets what was read ahead.
 void pm_begin_raster(FILE* stream, int width, int rows);
 void pm_count_pixels(FILE* stream, uint64_t pixels);
 // The row, counted from 1, that holds the pixel more_pixels after those

@@ -26,8 +26,7 @@ bool starts_like_pbm(uint32_t first_four) {
 }  // namespace
 
 void wm_readwminit(FILE* stream, int* width, int* height) {
-    // The stream is the library's from here on (pm_begin_raster makes its
-    // record), also if the header fails.
+    // The stream is the library's from here on, also if the header fails.
     pm_begin_raster(stream, 0, 0);
     const char* name = pm_stream_name(stream);
     int first = getc(stream);

@@ -22,10 +22,13 @@ FUZZ_SECONDS ?= 60
 # "out of memory"; the sanitizer must let malloc return null for that.
 SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
+# Debian's Wine loaders, 64-bit (wine64) and 32-bit (wine32:i386), and the
+# server that serves both.
 WINE ?= /usr/lib/wine/wine64
+WINE32 ?= /usr/lib/wine/wine
 WINESERVER ?= /usr/lib/wine/wineserver64
-# Wine keeps its prefix inside the build, so a fresh clone needs no home.
-WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/wine-prefix
+# Whether the kernel runs 32-bit x86 programs (see the script).
+KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh
 GTEST_SOURCE ?= /usr/src/googletest
 
 # Reproducible packages: their files are dated by the last commit, or
@@ -37,7 +40,7 @@ LINTIAN ?= lintian
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: all build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-i386 test-s390x test-aarch64 package package-windows
+	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows
 
 all: build
 
@@ -54,12 +57,17 @@ compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
 no_tests_hint = GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again
 require_tests = @[ -f $(1)/CTestTestfile.cmake ] || { echo "make: no tests were built in $(1): $(no_tests_hint)" >&2; exit 1; }
 ctest_in = ctest --test-dir $(1) --output-on-failure --no-tests=error -j $(JOBS)
-# Runs a build's tests: folder, and what goes before the command (an
-# environment).
+# Runs a build's tests: folder, what goes before the command (an
+# environment), and more ctest arguments.
 define run_tests
 	$(call require_tests,$(1))
-	$(2) $(call ctest_in,$(1))
+	$(2) $(call ctest_in,$(1)) $(3)
 endef
+# The large-file test (files past 2 GiB) runs where a build's file offsets
+# could fall short: native, 32-bit Linux and 32-bit Windows. The others
+# leave it out, and say so.
+leave_out_large_files = -LE large_file
+say_large_files_left_out = @echo "make $@: the large-file test is left out here (make test, make test-i386 and make test-win32 run it)"
 
 build:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS))
@@ -79,12 +87,14 @@ test: build
 test-portable:
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
-	$(call run_tests,$(BUILD)/portable)
+	$(say_large_files_left_out)
+	$(call run_tests,$(BUILD)/portable,,$(leave_out_large_files))
 
 test-sanitize:
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
 	$(call compile,$(BUILD)/asan,tests)
-	$(call run_tests,$(BUILD)/asan,$(SANITIZER_ENV))
+	$(say_large_files_left_out)
+	$(call run_tests,$(BUILD)/asan,$(SANITIZER_ENV),$(leave_out_large_files))
 
 # Each libFuzzer target runs FUZZ_SECONDS from its seed folder (the list is
 # the fuzz folder's, in fuzz_targets.txt); any finding fails the target and
@@ -118,10 +128,26 @@ portable:
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable)
 
-# The 32-bit program (the shipping target) is built and its header checked:
-# this machine cannot run 32-bit code. The 64-bit build runs the whole suite
-# under Wine, with one wineserver kept running from the first test to the
-# last (see the developers' guide).
+# A Windows build's whole suite under Wine: folder, loader, more ctest
+# arguments. Wine keeps a prefix of its own inside the build, so a fresh
+# clone needs no home. One wineserver is kept running from before the first
+# test to after the last, and one program runs before ctest: otherwise
+# Wine's background services, started by the first test, inherit its
+# output pipe and hang it (see the developers' guide).
+define run_wine_suite
+	$(call require_tests,$(BUILD)/$(1))
+	mkdir -p $(BUILD)/$(1)/wine-prefix
+	$(call wine_env,$(1)) $(WINESERVER) --persistent
+	$(call wine_env,$(1)) $(2) $(BUILD)/$(1)/pbm2wm.exe --version; \
+	  status=$$?; \
+	  [ $$status -ne 0 ] || $(call wine_env,$(1)) $(call ctest_in,$(BUILD)/$(1)) $(3) || status=$$?; \
+	  $(call wine_env,$(1)) $(WINESERVER) --kill; \
+	  exit $$status
+endef
+wine_env = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/$(1)/wine-prefix
+
+# The 32-bit build (the shipping target) has its header checked here; the
+# 64-bit build runs the whole suite under 64-bit Wine.
 test-windows:
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
@@ -129,38 +155,53 @@ test-windows:
 	$(call configure_cross,win64,mingw-x86_64,-DPBM2WM_WINE=$(WINE))
 	$(call compile,$(BUILD)/win64,tests)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
-	mkdir -p $(BUILD)/wine-prefix
-	$(call require_tests,$(BUILD)/win64)
-	$(WINE_ENV) $(WINESERVER) --persistent
-	$(WINE_ENV) $(WINE) $(BUILD)/win64/pbm2wm.exe --version; \
-	  status=$$?; \
-	  [ $$status -ne 0 ] || $(WINE_ENV) $(call ctest_in,$(BUILD)/win64) || status=$$?; \
-	  $(WINE_ENV) $(WINESERVER) --kill; \
-	  exit $$status
+	$(say_large_files_left_out)
+	$(call run_wine_suite,win64,$(WINE),$(leave_out_large_files))
+
+# The 32-bit Windows programs, as users run them: the whole suite under
+# 32-bit Wine, which needs a kernel that runs 32-bit x86 programs.
+test-win32:
+	@[ -e $(WINE32) ] || { echo "make test-win32: $(WINE32) is not installed (Debian: dpkg --add-architecture i386; apt-get update; apt-get install --no-install-recommends wine wine64 wine32:i386)" >&2; exit 1; }
+	@reason=$$($(KERNEL_RUNS_I386) $(WINE32) --version) || { echo "make test-win32: the 32-bit Windows suite cannot run on this machine: $$reason" >&2; exit 1; }
+	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WINE=$(WINE32))
+	$(call compile,$(BUILD)/win32,tests)
+	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
+	$(call run_wine_suite,win32,$(WINE32))
 
 # The whole suite on a Linux build for another processor, run under qemu
-# user emulation: folder, toolchain file, and what file(1) must call the
-# programs.
+# user emulation or natively: folder, toolchain file, what file(1) must
+# call the programs, whether it runs natively (ON or OFF), more ctest
+# arguments.
 define test_linux_cross
-	$(call configure_cross,$(1),$(2))
+	$(call configure_cross,$(1),$(2),-DPBM2WM_CROSS_NATIVE=$(4))
 	$(call compile,$(BUILD)/$(1),tests)
 	for program in pbm2wm wm2pbm; do \
 	  file -b $(BUILD)/$(1)/$$program | grep -q '$(3)' || { echo "$(BUILD)/$(1)/$$program is not $(3)" >&2; exit 1; }; \
 	done
-	$(call run_tests,$(BUILD)/$(1))
+	$(call run_tests,$(BUILD)/$(1),,$(5))
 endef
 
-# 32-bit x86: the programs' arithmetic at the 32-bit Windows program's sizes.
+# 32-bit x86: the programs' arithmetic at the 32-bit Windows program's
+# sizes, natively where the kernel runs 32-bit programs, and otherwise under
+# qemu-i386-static; decided at every run.
 test-i386:
-	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386)
+	@mkdir -p $(BUILD)
+	@if reason=$$($(KERNEL_RUNS_I386)); then \
+	  echo ON > $(BUILD)/i386-native; echo "make test-i386: the kernel runs 32-bit x86 programs: the suite runs natively"; \
+	else \
+	  echo OFF > $(BUILD)/i386-native; echo "make test-i386: the suite runs under qemu-i386-static: $$reason"; \
+	fi
+	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386,$$(cat $(BUILD)/i386-native))
 
 # Big-endian IBM Z: the other byte order, and the portable paths.
 test-s390x:
-	$(call test_linux_cross,s390x,s390x-linux,ELF 64-bit MSB executable.* IBM S/390)
+	$(say_large_files_left_out)
+	$(call test_linux_cross,s390x,s390x-linux,ELF 64-bit MSB executable.* IBM S/390,OFF,$(leave_out_large_files))
 
 # 64-bit Arm: the portable paths, and a plain char that is unsigned.
 test-aarch64:
-	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64)
+	$(say_large_files_left_out)
+	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))
 
 # A Debian package of a hardened native build, and a zip of the 32-bit
 # Windows build, both in $(BUILD)/package.

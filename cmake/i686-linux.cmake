@@ -1,6 +1,7 @@
-# 32-bit x86 Linux, run under qemu-i386-static: int, long, pointers and
-# size_t are 32 bits, as in the 32-bit Windows program, so the whole suite
-# runs at the shipping sizes.
+# 32-bit x86 Linux, run natively where the kernel runs 32-bit code, and
+# otherwise under qemu-i386-static: int, long, pointers and size_t are 32
+# bits, as in the 32-bit Windows program, so the whole suite runs at the
+# shipping sizes.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(PBM2WM_CROSS_TRIPLET i686-linux-gnu)
 set(PBM2WM_CROSS_QEMU i386)

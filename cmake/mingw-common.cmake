@@ -10,3 +10,10 @@ set(CMAKE_FIND_ROOT_PATH /usr/${PBM2WM_MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The tests run under Wine, quietly. The Makefile names the loader of the
+# including file's size (PBM2WM_WINE; Debian's are not on PATH); without
+# it, "wine" on PATH.
+if(NOT PBM2WM_WINE)
+  set(PBM2WM_WINE wine)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${PBM2WM_WINE})

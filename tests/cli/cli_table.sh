@@ -21,6 +21,26 @@ cd "$work" || exit 1
 passed=0
 failed=0
 
+# A 32-bit x86 program given 256 MiB of address space, standard streams as
+# the caller sets them: under qemu-i386 by its reserved area, natively by a
+# limit on virtual memory (the process's own, as a 32-bit process has no
+# more than 4 GiB anyway). runs_32bit_x86 says whether the program is one.
+runs_32bit_x86() {
+    [[ "${runner[*]}" == *qemu-i386* ]] && return 0
+    # An ELF file of class 32 (byte 4 is 1) for machine EM_386 (bytes 18
+    # and 19 are 3 0).
+    local elf
+    elf=$(od -An -tx1 -N20 "$program" | tr -d ' \n')
+    [ ${#runner[@]} -eq 0 ] && [ "${elf:0:10}" = 7f454c4601 ] && [ "${elf:36:4}" = 0300 ]
+}
+in_256_mib() {
+    if [[ "${runner[*]}" == *qemu-i386* ]]; then
+        QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program"
+    else
+        (ulimit -v 262144 && exec "$program")
+    fi
+}
+
 repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # byte, count
 hex_of() { od -An -v -tx1 "$@" | tr -d ' \n'; }      # the hex digits of a file or stdin
 hex_repeat() { repeat "$1" "$2" | hex_of; }           # byte, count

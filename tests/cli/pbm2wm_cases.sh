@@ -233,12 +233,11 @@ fi
 
 # A 32-bit process: a row near the width limit cannot be had, and its
 # growth must end in "out of memory" naming the row, not in a crash or a
-# wrapped size. qemu gives the program 256 MiB of address space, so that it
-# runs out after reading about 64 MB of one raw row. (A plain row, a bit a
-# digit, would need a gigabyte of digits; it grows through the same code.)
-if [[ "${runner[*]}" == *qemu-i386* ]]; then
-    { printf 'P4\n2147483640 1\n'; repeat '\377' 200000000; } |
-        QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
+# wrapped size. Given 256 MiB of address space, it runs out after reading
+# about 64 MB of one raw row. (A plain row, a bit a digit, would need a
+# gigabyte of digits; it grows through the same code.)
+if runs_32bit_x86; then
+    { printf 'P4\n2147483640 1\n'; repeat '\377' 200000000; } | in_256_mib > out.bin 2> err.txt
     status=$?
     check "a raw row past a 32-bit process's memory is out of memory" \
         test "$status $(hex_of out.bin)" = "1 $(header_only 2147483640 1)"

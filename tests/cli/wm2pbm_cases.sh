@@ -135,11 +135,10 @@ page_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$docs/wm2pbm.1.in" | grep
 check "--help and the man page list the same options" test "$help_options" = "$page_options"
 
 # A 32-bit process: a row near the width limit (268 MB packed) outgrows the
-# 256 MiB of address space that qemu gives it, and must end in "out of
+# 256 MiB of address space it is given, and must end in "out of
 # memory" after the PBM header, not in a crash or a wrapped size.
-if [[ "${runner[*]}" == *qemu-i386* ]]; then
-    { from_hex "$(wm_header 2147483640 1)"; repeat '\0' 200000000; } |
-        QEMU_RESERVED_VA=0x10000000 "${runner[@]}" "$program" > out.bin 2> err.txt
+if runs_32bit_x86; then
+    { from_hex "$(wm_header 2147483640 1)"; repeat '\0' 200000000; } | in_256_mib > out.bin 2> err.txt
     check "a row past a 32-bit process's memory is out of memory" \
         test "$? $(hex_of out.bin)" = "1 $(pbm_header P4 2147483640 1)"
     check "a row out of memory names the row" \

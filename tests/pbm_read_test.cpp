@@ -181,15 +181,76 @@ TEST(PbmReader, RejectsWithAMessageThatSaysWhy) {
 TEST(PbmReader, ZeroWidthRowNeedsNoMemoryOrData) {
     unsigned char* row = pm_allocrow(0, 1);
     ASSERT_NE(row, nullptr);
-    FILE* stream = stream_with("P4 0 3\n");
-    header got = read_header(stream);
-    pbm_readpbmrow(stream, row, 0, got.format);
-    pm_growing_row rows;
-    EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 0, 3, got.format), 3);
-    EXPECT_EQ(rows.capacity, 0u);
-    EXPECT_EQ(getc(stream), EOF);
+    for (const char* bytes : {"P4 0 3\n", "P1 0 3\n"}) {
+        FILE* stream = stream_with(bytes);
+        header got = read_header(stream);
+        pbm_readpbmrow(stream, row, 0, got.format);
+        pm_growing_row rows;
+        EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 0, 3, got.format), 3) << bytes;
+        EXPECT_EQ(rows.capacity, 0u) << bytes;
+        EXPECT_EQ(getc(stream), EOF) << bytes;
+        pm_close(stream);
+    }
     pm_freerow(row);
+}
+
+TEST(PbmReader, ThePerPixelReaderRefusesAPlainImageThePackedOneBegan) {
+    // The packed reader has the first row and read ahead into the second:
+    // those characters are no longer in the stream.
+    FILE* stream = stream_with("P1 8 2\n1111000000001111\n11010101\n");
+    header got = read_header(stream);
+    pm_growing_row rows;
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 8, 1, got.format), 1);
+    EXPECT_EQ(rows.bytes[0], 0xF0);
+    unsigned char row[8];
+    EXPECT_EQ(failure_of([&] { pbm_readpbmrow(stream, row, 8, got.format); }),
+              "input: pbm_readpbmrow cannot go on with a plain image that pbm_readpbmrows_packed began");
+    // The other way round, and on a raw image, nothing is read ahead.
+    stream = stream_with("P1 8 2\n11110000 00001111\n");
+    got = read_header(stream);
+    pbm_readpbmrow(stream, row, 8, got.format);
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 8, 1, got.format), 1);
+    EXPECT_EQ(rows.bytes[0], 0x0F);
     pm_close(stream);
+    stream = stream_with("P4 8 2\n\xF0\x0F");
+    got = read_header(stream);
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 8, 1, got.format), 1);
+    pbm_readpbmrow(stream, row, 8, got.format);
+    EXPECT_EQ(std::string(row, row + 8), std::string("\0\0\0\0\1\1\1\1", 8));
+    pm_close(stream);
+}
+
+TEST(PbmReader, ImagesFollowOneAnotherOnAStream) {
+    // Every pairing of plain and raw, with nothing, a line end (as every
+    // plain writer ends), or more whitespace between: the second image comes
+    // out whole and its own, and a cut in it is counted in its own rows.
+    std::mt19937 random(6);
+    image first = random_image(21, 7, random);
+    image second = random_image(12, 9, random);
+    const pbm_layout layouts[] = {{pbm_layout::lines}, {pbm_layout::raw}};
+    for (const auto& first_layout : layouts) {
+        for (const auto& second_layout : layouts) {
+            for (const char* between : {"", "\n", " \r\n\t\n"}) {
+                std::string two = encode_pbm(first, first_layout) + between + encode_pbm(second, second_layout, 11);
+                SCOPED_TRACE(hex(two.substr(0, 12)) + ", then " + hex(between));
+                FILE* stream = stream_with(two);
+                pm_growing_row rows;
+                header got = read_header(stream);
+                ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 21, 7, got.format), 7);
+                got = read_header(stream);
+                ASSERT_EQ(got.width, 12);
+                ASSERT_EQ(got.height, 11);
+                ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 12, 11, got.format), 9);
+                std::string raw = raw_pbm(second);
+                EXPECT_EQ(hex(std::string(rows.bytes, rows.bytes + 18)), hex(raw.substr(raw.size() - 18)));
+                EXPECT_EQ(failure_of([&] { pbm_readpbmrows_packed(stream, &rows, 12, 2, got.format); }),
+                          "input: image data ends early, in row 10 of 11");
+            }
+        }
+    }
+    // Whitespace where a first image should start is no image.
+    EXPECT_EQ(failure_reading(" P1 1 1\n1"), "input: not a PBM image (it starts with neither P1 nor P4)");
+    EXPECT_EQ(failure_reading("\nP4 8 1\n\xFF"), "input: not a PBM image (it starts with neither P1 nor P4)");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace test_support;
@@ -134,6 +135,56 @@ TEST(PlainPacker, ChunkRefillsMatchTheReference) {
                 bad[header + 100000] = 'x';
                 expect_same_as_reference(bad, simd);
             }
+        }
+    }
+}
+
+TEST(PlainPacker, RowsRunningIntoEachOtherMatchTheReference) {
+    // No whitespace between rows: every digit of the raster in one run,
+    // after offset blanks, so that runs cross the 16- and 32-character
+    // windows at every alignment and rows end inside windows.
+    std::mt19937 random(31);
+    for (int width : {1, 7, 15, 16, 17, 20, 31, 32, 33, 48, 65}) {
+        image picture = random_image(width, 5, random);
+        for (int offset = 0; offset < 33; ++offset) {
+            std::string pbm = "P1 " + std::to_string(width) + " 5\n" + std::string(static_cast<size_t>(offset), ' ');
+            for (uint8_t pixel : picture.pixels) pbm += static_cast<char>('0' + pixel);
+            SCOPED_TRACE("width " + std::to_string(width) + ", offset " + std::to_string(offset));
+            for (bool simd : classifiers()) expect_same_as_reference(pbm, simd);
+            EXPECT_EQ(decode_bitmap(convert(pbm)).picture.pixels, picture.pixels);
+        }
+    }
+    EXPECT_EQ(hex(convert("P1 20 2\n1100110011001100110000110011001100110011")),
+              hex(encode_bitmap({20, 2, {1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0,
+                                         0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1}},
+                                2)));
+}
+
+TEST(PlainPacker, AnImageOfFourBillionPixelsCountsItsRowsIn64Bits) {
+    // 65536 x 65536 is 2^32 pixels: the first row, then the input ends.
+    std::mt19937 random(65);
+    image row = random_image(65536, 1, random);
+    std::string pbm = encode_pbm(row, {pbm_layout::lines}, 65536);
+    for (bool simd : classifiers()) {
+        pbm_plain_use_simd(simd);
+        conversion cut = convert_reporting(pbm);
+        pbm_plain_use_simd(true);
+        EXPECT_EQ(cut.failure, "input: image data ends early, in row 2 of 65536") << "simd " << simd;
+        EXPECT_TRUE(cut.bytes == encode_bitmap(row, 65536)) << "simd " << simd << ": " << cut.bytes.size() << " bytes";
+    }
+}
+
+TEST(PlainPacker, AReadThatFailsInTheHeaderLeavesNoOutputAndReadsNothingMore) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
+    // A byte a read; the failing read is any of the header's, or the first
+    // after it, before any digit.
+    for (std::string header : {"P1 3 2\n", "P1\n3 2\n\n  ", "P1 3 2 # a comment\n\t"}) {
+        for (int failing = 1; failing <= static_cast<int>(header.size()) + 1; ++failing) {
+            conversion cut = convert_stream_reporting(stream_failing(header + "010\n101\n", {1, failing}));
+            EXPECT_EQ(cut.failure, read_error) << hex(header) << ", read " << failing;
+            EXPECT_EQ(cut.bytes, "") << hex(header) << ", read " << failing;
+            EXPECT_EQ(reads_after_failure(), 0) << hex(header) << ", read " << failing;
         }
     }
 }

@@ -3,6 +3,7 @@
 // rows that arrived whole; row buffers and packed-row sizes at their limits.
 #include "ravlin.h"
 #include "test_support.h"
+#include "wm_read.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,121 @@ TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
             }
         }
     }
+}
+
+// Raw rows, one byte each, after a header whose every byte arrives in the
+// stream's first read (piece 7).
+std::string raw_rows(int rows) { return "P4 8 " + std::to_string(rows) + "\n" + std::string(static_cast<size_t>(rows), '\x5A'); }
+
+TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    const std::string read_error = std::string("input: read error: ") + strerror(EIO);
+    std::mt19937 random(5);
+    std::string plain = plain_pbm(random_image(16, 30, random));
+    std::string bitmap = convert(raw_rows(30));
+    struct example {
+        const char* what;
+        std::string input;
+        std::function<conversion(FILE*)> convert;
+    };
+    const example examples[] = {
+        {"pbm2wm, raw", raw_rows(30), convert_stream_reporting},
+        {"pbm2wm, plain", plain, convert_stream_reporting},
+        {"wm2pbm", bitmap, [](FILE* input) { return convert_back_stream_reporting(input, false); }},
+    };
+    for (const auto& each : examples) {
+        for (int failing : {1, 2, 3}) {
+            // A reason left over from elsewhere is no reason for this one.
+            errno = EAGAIN;
+            conversion cut = each.convert(stream_failing(each.input, {7, failing, 0}));
+            EXPECT_EQ(cut.failure, read_error) << each.what << ", read " << failing;
+            EXPECT_EQ(reads_after_failure(), 0) << each.what << ", read " << failing;
+        }
+    }
+}
+
+TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    install_throwing_error_handler();
+    const std::string eagain = std::string("input: read error: ") + strerror(EAGAIN);
+    const std::string eio = std::string("input: read error: ") + strerror(EIO);
+    // Stream A fails with EAGAIN while its rows arrive; its failure waits for
+    // the next call. Then stream B fails giving no reason of its own: in its
+    // header, in its raster, or at its close.
+    enum where { header, raster, close };
+    for (where b_fails : {header, raster, close}) {
+        FILE* a = stream_failing(raw_rows(9), {7, 3, EAGAIN});
+        int width, height, format;
+        pbm_readpbminit(a, &width, &height, &format);
+        pm_growing_row row;
+        ASSERT_EQ(pbm_readpbmrows_packed(a, &row, 8, 9, format), 7);
+        failing_stream plan{7, b_fails == header ? 1 : b_fails == raster ? 2 : 0, 0, b_fails == close};
+        FILE* b = stream_failing(raw_rows(5), plan);
+        EXPECT_EQ(failure_of([&] {
+                      pbm_readpbminit(b, &width, &height, &format);
+                      if (b_fails == raster) pbm_readpbmrows_packed(b, &row, 8, 5, format);
+                      pm_close(b);
+                  }),
+                  eio)
+            << "B fails in its " << (b_fails == header ? "header" : b_fails == raster ? "raster" : "close");
+    }
+    // Both fail while their rows arrive, A first: each is reported with its
+    // own reason, whichever fails last.
+    FILE* a = stream_failing(raw_rows(9), {7, 3, EAGAIN});
+    FILE* b = stream_failing(raw_rows(9), {7, 3, 0});
+    int width, height, format;
+    pbm_readpbminit(a, &width, &height, &format);
+    pbm_readpbminit(b, &width, &height, &format);
+    pm_growing_row row_a, row_b;
+    ASSERT_EQ(pbm_readpbmrows_packed(a, &row_a, 8, 9, format), 7);
+    ASSERT_EQ(pbm_readpbmrows_packed(b, &row_b, 8, 9, format), 7);
+    EXPECT_EQ(failure_of([&] { pm_close(a); }), eagain);
+    // That failure ended the run, closing B with every stream the library
+    // holds.
+}
+
+TEST(PmStream, CloseReportsAFailedCloseAndAPendingReadError) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    const std::string eio = std::string("input: read error: ") + strerror(EIO);
+    std::string bitmap = convert(raw_rows(4));
+    // Every byte read and converted, then the close fails: the run fails.
+    EXPECT_EQ(convert_stream_reporting(stream_failing(raw_rows(4), {64, 0, EIO, true})).failure, eio);
+    EXPECT_EQ(convert_back_stream_reporting(stream_failing(bitmap, {64, 0, EIO, true}), false).failure, eio);
+    // A read error that no row call reported yet is reported at the close.
+    install_throwing_error_handler();
+    FILE* stream = stream_failing(raw_rows(9), {7, 3, EAGAIN});
+    int width, height, format;
+    pbm_readpbminit(stream, &width, &height, &format);
+    pm_growing_row row;
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &row, 8, 9, format), 7);
+    EXPECT_EQ(failure_of([&] { pm_close(stream); }), std::string("input: read error: ") + strerror(EAGAIN));
+}
+
+TEST(PmStream, AHeaderThatFailsClosesItsStream) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a closed descriptor is told by fcntl, POSIX only";
+#else
+    install_throwing_error_handler();
+    int width, height, format;
+    struct example {
+        const char* what;
+        std::string bytes;
+        std::function<void(FILE*)> read;
+    };
+    const example examples[] = {
+        {"PBM, not one", "P7 1 1\n", [&](FILE* s) { pbm_readpbminit(s, &width, &height, &format); }},
+        {"PBM, cut", "P4 8", [&](FILE* s) { pbm_readpbminit(s, &width, &height, &format); }},
+        {"bitmap, not one", "P4 8 1\n\x5A", [&](FILE* s) { wm_readwminit(s, &width, &height); }},
+        {"bitmap, cut", std::string("\xF1\x00\x40\xBB\x00", 5), [&](FILE* s) { wm_readwminit(s, &width, &height); }},
+    };
+    for (const auto& each : examples) {
+        // The caller's own stream, not one the library opened.
+        FILE* stream = stream_with(each.bytes);
+        int descriptor = fileno(stream);
+        EXPECT_NE(failure_of([&] { each.read(stream); }), "") << each.what;
+        EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << each.what << ": the failed header left its stream open";
+    }
+#endif
 }
 
 TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {

@@ -236,39 +236,56 @@ namespace {
 struct failing_source {
     std::string bytes;
     size_t at;
-    size_t piece;
-    int reads_left;  // until the failing one
+    failing_stream plan;
+    int reads;
 };
+
+// Of the stream made last.
+int reads_after_its_failure = 0;
 
 ssize_t read_failing_once(void* cookie, char* buffer, size_t size) {
     auto* source = static_cast<failing_source*>(cookie);
-    if (--source->reads_left == 0) {
-        errno = EAGAIN;
+    int read = ++source->reads;
+    if (read == source->plan.failing_read) {
+        if (source->plan.reason != 0) errno = source->plan.reason;
         return -1;
     }
-    size_t count = std::min({size, source->piece, source->bytes.size() - source->at});
+    if (source->plan.failing_read > 0 && read > source->plan.failing_read) ++reads_after_its_failure;
+    size_t count = std::min({size, source->plan.piece, source->bytes.size() - source->at});
     memcpy(buffer, source->bytes.data() + source->at, count);
     source->at += count;
     return static_cast<ssize_t>(count);
 }
 
 int close_failing_source(void* cookie) {
-    delete static_cast<failing_source*>(cookie);
-    return 0;
+    auto* source = static_cast<failing_source*>(cookie);
+    failing_stream plan = source->plan;
+    delete source;
+    if (!plan.close_fails) return 0;
+    if (plan.reason != 0) errno = plan.reason;
+    return -1;
 }
 
 }  // namespace
 
 bool has_custom_streams() { return true; }
 
-FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {
+FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
+    reads_after_its_failure = 0;
     cookie_io_functions_t functions{read_failing_once, nullptr, nullptr, close_failing_source};
-    return fopencookie(new failing_source{bytes, 0, piece, failing_read}, "rb", functions);
+    return fopencookie(new failing_source{bytes, 0, plan, 0}, "rb", functions);
 }
+
+int reads_after_failure() { return reads_after_its_failure; }
 #else
 bool has_custom_streams() { return false; }
-FILE* stream_failing_once(const std::string&, size_t, int) { return nullptr; }
+FILE* stream_failing(const std::string&, const failing_stream&) { return nullptr; }
+int reads_after_failure() { return 0; }
 #endif
+
+FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {
+    return stream_failing(bytes, {piece, failing_read});
+}
 
 FILE* read_only_stream() {
     std::string path = file_with("");

@@ -2,6 +2,7 @@
 // decoder of the bitmap, scratch streams, and in-process conversion.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -86,9 +87,20 @@ std::string file_with(const std::string& bytes);
 // fopencookie); where it cannot, the tests that need one are skipped.
 bool has_custom_streams();
 // A stream that hands out bytes piece bytes a read, and fails its
-// failing_read-th read (counted from 1) with EAGAIN, as a non-blocking pipe
-// does when its writer is slow; the reads after it go on where it stopped.
+// failing_read-th read (counted from 1; 0 for none) with errno set to
+// reason (EAGAIN, as a non-blocking pipe does when its writer is slow; 0
+// leaves errno as it was, as some C libraries do); the reads after it go
+// on where it stopped. Its close fails, the same way, where close_fails.
+struct failing_stream {
+    size_t piece;
+    int failing_read;
+    int reason = EAGAIN;
+    bool close_fails = false;
+};
+FILE* stream_failing(const std::string& bytes, const failing_stream& plan);
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);
+// How many reads the stream made last was asked for after its failing one.
+int reads_after_failure();
 
 // pm_error, turned into an exception carrying its message.
 struct pm_failure : std::runtime_error {

@@ -106,6 +106,26 @@ TEST(BitmapWriter, RowsOfPixelsAndPackedRowsGiveTheBytesOfTheirPixelsAndFill) {
     }
 }
 
+TEST(BitmapWriter, ManyRowsInOneCallAllGetTheirWhiteFill) {
+    // More than 64 KiB of rows in one call, all black, fill bits black
+    // too: every row of the bitmap must end in white. At 2 bytes a row a row
+    // ends on a batch's last byte; 3 and 17 bytes straddle batches.
+    for (int width : {10, 20, 130}) {
+        int stride = (width + 7) / 8;
+        int rows = 70000 / stride + 5;
+        std::string black(static_cast<size_t>(stride) * static_cast<size_t>(rows), '\xFF');
+        std::string bitmap = written_by_writer([&] {
+            wm_write_header(rows, width);
+            wm_add_rows_packed(reinterpret_cast<const unsigned char*>(black.data()), width, rows);
+            wm_finish_raster();
+        });
+        decoded_bitmap decoded = decode_bitmap(bitmap);
+        EXPECT_EQ(decoded.problem, "") << "width " << width;
+        EXPECT_EQ(decoded.picture.pixels, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(rows), 1))
+            << "width " << width;
+    }
+}
+
 TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
     FILE* read_only = read_only_stream();
     wm_set_output(read_only);

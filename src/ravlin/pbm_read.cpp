@@ -10,8 +10,10 @@
 //              the height, then per row (width + 7) / 8 bytes, first pixel
 //              in the most significant bit; bits past the width are ignored
 //
-// Only the first image of a stream is read; whatever follows it is left.
-// Every header number is checked against its limit before it is used.
+// Nothing after an image's last pixel is read, so images may follow one
+// another on a stream; whitespace between them is skipped (a plain writer
+// ends its last row with a line end), but not before the first. Every
+// header number is checked against its limit before it is used.
 #include "pbm_plain_pack.h"
 #include "pm_record.h"
 #include "pm_stdio.h"
@@ -35,20 +37,20 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }
 
 // Returns the line end that closes the comment, or EOF.
-int skip_comment(FILE* stream) {
+int skip_comment(pm_record* record) {
     int c;
     do {
-        c = getc(stream);
+        c = pm_getc(record);
     } while (c != EOF && !pbm_ends_comment(c));
     return c;
 }
 
 // The first character that is neither whitespace nor part of a comment, or EOF.
-int skip_space_and_comments(FILE* stream) {
+int skip_space_and_comments(pm_record* record) {
     for (;;) {
-        int c = getc(stream);
+        int c = pm_getc(record);
         if (c == '#') {
-            skip_comment(stream);
+            skip_comment(record);
         } else if (!pbm_is_whitespace(c)) {
             return c;
         }
@@ -76,10 +78,18 @@ const char* common_format_of(const unsigned char* start, size_t size) {
     return nullptr;
 }
 
-int read_format(FILE* stream) {
-    int first = getc(stream);
-    if (first == EOF) pm_report_missing(stream, "input is empty, not a PBM image");
-    int second = getc(stream);
+// The magic number. Whitespace before it is skipped where an image came
+// before on the stream.
+int read_format(FILE* stream, bool follows_image) {
+    pm_record* record = pm_record_of(stream);
+    int first = pm_getc(record);
+    while (follows_image && pbm_is_whitespace(first)) first = pm_getc(record);
+    if (first == EOF) {
+        pm_report_early_end(stream, follows_image ? "no image after the last one" : "input is empty, not a PBM image");
+    }
+    int second = pm_getc(record);
+    // A read that failed says nothing of what the input is.
+    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
     const char* name = pm_stream_name(stream);
     if (first == 'P') {
         switch (second) {
@@ -101,7 +111,8 @@ int read_format(FILE* stream) {
     // where the run ends anyway.
     unsigned char start[12] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
     size_t size = second == EOF ? 1 : 2;
-    for (int c; size < sizeof start && (c = getc(stream)) != EOF; ++size) start[size] = static_cast<unsigned char>(c);
+    for (int c; size < sizeof start && (c = pm_getc(record)) != EOF; ++size) start[size] = static_cast<unsigned char>(c);
+    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
     const char* format = common_format_of(start, size);
     if (format != nullptr) {
         pm_error("%s: is %s image; a PBM bitmap is needed (an image tool can convert it to PBM first)", name, format);
@@ -112,12 +123,13 @@ int read_format(FILE* stream) {
 // A decimal dimension, at most limit; leaves the character after it unread.
 int read_dimension(FILE* stream, const char* what, int limit) {
     const char* name = pm_stream_name(stream);
-    int c = skip_space_and_comments(stream);
-    if (c == EOF) pm_report_missing(stream, "image header is truncated");
+    pm_record* record = pm_record_of(stream);
+    int c = skip_space_and_comments(record);
+    if (c == EOF) pm_report_early_end(stream, "image header is truncated");
     if (c == '-') pm_error("%s: negative %s in the image header", name, what);
     if (!is_digit(c)) pm_error("%s: %s in the image header is not a number", name, what);
     long long value = 0;
-    for (; is_digit(c); c = getc(stream)) {
+    for (; is_digit(c); c = pm_getc(record)) {
         value = value * 10 + (c - '0');
         if (value > limit) pm_error("%s: %s is too large (at most %d)", name, what, limit);
     }
@@ -132,12 +144,18 @@ int read_dimension(FILE* stream, const char* what, int limit) {
 // that the packed reader (pbm_plain_pack.cpp) is held to, kept as plain as
 // it can be. Nothing after the row's last pixel is read.
 void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
+    pm_record* record = pm_record_of(stream);
+    // What the packed reader read ahead is not in the stream any more.
+    if (record->read_ahead) {
+        pm_error("%s: pbm_readpbmrow cannot go on with a plain image that pbm_readpbmrows_packed began",
+                 pm_stream_name(stream));
+    }
     for (int x = 0; x < count;) {
-        int c = getc(stream);
+        int c = pm_getc(record);
         if (c == '0' || c == '1') {
             row[x++] = static_cast<unsigned char>(c - '0');
         } else if (c == '#') {
-            skip_comment(stream);
+            skip_comment(record);
         } else if (c == EOF) {
             pm_count_pixels(stream, static_cast<uint64_t>(x));
             pm_report_short_raster(stream);
@@ -149,8 +167,9 @@ void read_plain_pixels(FILE* stream, unsigned char* row, int count) {
 }
 
 void read_raw_pixels(FILE* stream, unsigned char* row, int count) {
+    pm_record* record = pm_record_of(stream);
     for (int x = 0; x < count; x += 8) {
-        int byte = pm_getc_fast(stream);
+        int byte = pm_getc(record);
         if (byte == EOF) pm_report_short_raster(stream);
         int bits = count - x < 8 ? count - x : 8;
         for (int bit = 0; bit < bits; ++bit) row[x + bit] = static_cast<unsigned char>((byte >> (7 - bit)) & 1);
@@ -167,10 +186,11 @@ void check_format(int format) {
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // The stream is the library's from here on, also if the header fails.
     pm_begin_raster(stream, 0, 0);
-    *format = read_format(stream);
-    int after_magic = getc(stream);
+    pm_record* record = pm_record_of(stream);
+    *format = read_format(stream, record->headers > 0);
+    int after_magic = pm_getc(record);
     if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
-        if (after_magic == EOF) pm_report_missing(stream, "image header is truncated");
+        if (after_magic == EOF) pm_report_early_end(stream, "image header is truncated");
         pm_error("%s: not a PBM image (no whitespace after its magic number)", pm_stream_name(stream));
     }
     ungetc(after_magic, stream);
@@ -179,15 +199,17 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
 
     // The header ends with one whitespace character or with a comment line.
     // A raw raster starts right after it; a plain one after any further
-    // whitespace and comments.
-    int end = getc(stream);
-    if (end == '#') end = skip_comment(stream);
-    if (end == EOF) pm_report_missing(stream, "image header is truncated");
-    if (*format == plain_format) {
-        int first = skip_space_and_comments(stream);
+    // whitespace and comments, where it has a pixel (an image of none ends
+    // here, and must not wait for input that need not come).
+    int end = pm_getc(record);
+    if (end == '#') end = skip_comment(record);
+    if (end == EOF) pm_report_early_end(stream, "image header is truncated");
+    if (*format == plain_format && *width > 0 && *height > 0) {
+        int first = skip_space_and_comments(record);
         if (first != EOF) ungetc(first, stream);
     }
-    if (ferror(stream)) pm_report_missing(stream, "image header is truncated");
+    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
+    ++record->headers;
     pm_begin_raster(stream, *width, *height);
 }
 
@@ -213,6 +235,7 @@ int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int row
     if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
     if (batch > 1) pm_growrow(row, 0, batch * stride);
     pm_record* record = pm_record_of(stream);
+    record->read_ahead = true;
     uint64_t pixels_in_image =
         static_cast<uint64_t>(record->width) * static_cast<uint64_t>(record->rows) - record->pixels;
     int complete = 0;

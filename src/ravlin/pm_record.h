@@ -23,18 +23,24 @@ struct pm_record {
     pm_record* next;
     char* name;         // as given to pm_openr; null for a stream it did not open
     int read_error;     // errno of the stream's first failed read; 0 while none
+    int headers;        // how many image headers were read from it
     int width;          // the image being read, for messages: its width,
     int rows;           // its rows,
     uint64_t pixels;    // and the pixels read so far
+    bool read_ahead;    // whether the packed plain reader read ahead in this image
     pm_lookahead lookahead;
 };
 
 // The stream's record, made at the first call for it.
 pm_record* pm_record_of(FILE* stream);
 
-// A bulk read that stops for good at the stream's first failure: it keeps
-// that failure's errno in the record, and a later call reads nothing.
+// Every read goes through these two, which stop for good at the stream's
+// first failure: its reason (the failed call's errno, or EIO where the C
+// library gave none) is kept in the record, and a later call reads
+// nothing. A bulk read returns how many bytes arrived; pm_getc a byte, or
+// EOF at the end or after a failure.
 size_t pm_read(pm_record* record, void* buffer, size_t size);
+int pm_getc(pm_record* record);
 
 // A failed run's clean-up (pm_error): closes every stream the library
 // holds a record of, but standard input, and forgets them all.

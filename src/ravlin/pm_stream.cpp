@@ -65,17 +65,18 @@ bool names_directory(const char* name) {
     return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The reason of a failure that stdio just met; some C libraries leave
-// errno unset.
-int failure_reason() { return errno != 0 ? errno : EIO; }
+// The reason a call that just failed gave: errno, which was cleared before
+// it, since a reason left there by an earlier call, or another stream's,
+// is not this failure's. Some C libraries set none.
+int reason_of_failed_call() { return errno != 0 ? errno : EIO; }
 
-// Why a stream failed: its first failed read, or a failure stdio noted
-// since, or 0.
-int read_failure(FILE* stream) {
+// Why a stream failed: the reason of its first failed read, or EIO where
+// it failed outside the library's reads (a caller's own, before it was
+// handed over), or 0.
+int first_read_error(FILE* stream) {
     pm_record* record = find_record(stream);
     if (record != nullptr && record->read_error != 0) return record->read_error;
-    if (ferror(stream)) return failure_reason();
-    return 0;
+    return ferror(stream) ? EIO : 0;
 }
 
 }  // namespace
@@ -93,10 +94,18 @@ pm_record* pm_record_of(FILE* stream) {
 
 size_t pm_read(pm_record* record, void* buffer, size_t size) {
     if (record->read_error != 0) return 0;
+    errno = 0;
     size_t got = pm_fread_fast(buffer, 1, size, record->stream);
-    // errno now, not later: the failed read set it.
-    if (got < size && ferror(record->stream)) record->read_error = failure_reason();
+    if (got < size && ferror(record->stream)) record->read_error = reason_of_failed_call();
     return got;
+}
+
+int pm_getc(pm_record* record) {
+    if (record->read_error != 0) return EOF;
+    errno = 0;
+    int c = pm_getc_fast(record->stream);
+    if (c == EOF && ferror(record->stream)) record->read_error = reason_of_failed_call();
+    return c;
 }
 
 void pm_forget_streams() {
@@ -115,8 +124,8 @@ const char* pm_stream_name(FILE* stream) {
     return "input";
 }
 
-void pm_report_missing(FILE* stream, const char* what) {
-    int reason = read_failure(stream);
+void pm_report_early_end(FILE* stream, const char* what) {
+    int reason = first_read_error(stream);
     if (reason != 0) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(reason));
     pm_error("%s: %s", pm_stream_name(stream), what);
 }
@@ -127,6 +136,7 @@ void pm_begin_raster(FILE* stream, int width, int rows) {
     record->rows = rows;
     record->pixels = 0;
     // A new image: nothing read ahead for another belongs to it.
+    record->read_ahead = false;
     record->lookahead.at = 0;
     record->lookahead.end = 0;
 }
@@ -143,7 +153,7 @@ void pm_report_short_raster(FILE* stream) {
     char what[128];
     snprintf(what, sizeof what, "image data ends early, in row %d of %d", pm_raster_row(stream, 0),
              pm_record_of(stream)->rows);
-    pm_report_missing(stream, what);
+    pm_report_early_end(stream, what);
 }
 
 FILE* pm_openr(const char* name) {
@@ -176,9 +186,10 @@ void pm_close(FILE* stream) {
     // The message needs the name after the record is gone.
     char name[1024];
     snprintf(name, sizeof name, "%s", pm_stream_name(stream));
-    int reason = read_failure(stream);
+    int reason = first_read_error(stream);
     forget_stream(stream);
-    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = failure_reason();
+    errno = 0;
+    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = reason_of_failed_call();
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
 }
 
@@ -254,9 +265,10 @@ void pm_flush_output(FILE* stream) {
 }
 
 int pm_readbiglong(FILE* stream, int32_t* value) {
+    pm_record* record = pm_record_of(stream);
     uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) {
-        int byte = pm_getc_fast(stream);
+        int byte = pm_getc(record);
         if (byte == EOF) return -1;
         bits = bits << 8 | static_cast<uint32_t>(byte);
     }
@@ -265,8 +277,9 @@ int pm_readbiglong(FILE* stream, int32_t* value) {
 }
 
 int pm_readbigshort(FILE* stream, int16_t* value) {
-    int high = pm_getc_fast(stream);
-    int low = high == EOF ? EOF : pm_getc_fast(stream);
+    pm_record* record = pm_record_of(stream);
+    int high = pm_getc(record);
+    int low = high == EOF ? EOF : pm_getc(record);
     if (low == EOF) return -1;
     *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
     return 0;

@@ -91,7 +91,7 @@ void pm_close(FILE* stream);
 // The stream ended, or failed, where more was needed: "NAME: read error:
 // REASON" when it failed (the reason of its first failed read), otherwise
 // "NAME: WHAT".
-[[noreturn]] void pm_report_missing(FILE* stream, const char* what);
+[[noreturn]] void pm_report_early_end(FILE* stream, const char* what);
 
 // Where the stream's reader is in its raster, for messages: a reader begins
 // a raster before its header (size 0 0; the stream is the library's from

@@ -1,12 +1,13 @@
 #include "wm_read.h"
 
+#include "pm_record.h"
 #include "wm_format.h"
 
 namespace {
 
 int32_t read_field(FILE* stream) {
     int32_t value = 0;
-    if (pm_readbiglong(stream, &value) == -1) pm_report_missing(stream, "bitmap header is truncated");
+    if (pm_readbiglong(stream, &value) == -1) pm_report_early_end(stream, "bitmap header is truncated");
     return value;
 }
 
@@ -29,8 +30,8 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     // The stream is the library's from here on, also if the header fails.
     pm_begin_raster(stream, 0, 0);
     const char* name = pm_stream_name(stream);
-    int first = getc(stream);
-    if (first == EOF) pm_report_missing(stream, "input is empty, not a CMU window manager bitmap");
+    int first = pm_getc(pm_record_of(stream));
+    if (first == EOF) pm_report_early_end(stream, "input is empty, not a CMU window manager bitmap");
     ungetc(first, stream);
     auto magic = static_cast<uint32_t>(read_field(stream));
     constexpr uint32_t swapped_magic = (wm_magic >> 24) | (wm_magic >> 8 & 0xFF00u) | (wm_magic << 8 & 0xFF0000u) | wm_magic << 24;
@@ -46,7 +47,7 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     int32_t declared_width = read_field(stream);
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;
-    if (pm_readbigshort(stream, &depth) == -1) pm_report_missing(stream, "bitmap header is truncated");
+    if (pm_readbigshort(stream, &depth) == -1) pm_report_early_end(stream, "bitmap header is truncated");
     if (depth == static_cast<int16_t>(wm_depth << 8)) {
         pm_error("%s: bitmap depth with its bytes swapped (01 00), as a little-endian writer leaves it; "
                  "the format is big-endian",

@@ -114,6 +114,7 @@ help                 | --help                  | none     | capture | 0 | re:^us
 short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]$ | 1
+an option with a dot, no such file | -nosuch.pbm | none | capture | 1 | empty | ^pbm2wm: unknown option '-nosuch\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -nosuch\.pbm, or pbm2wm \./-nosuch\.pbm\)$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1
 empty input          | (none)                  | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
@@ -192,14 +193,20 @@ check "an empty file name is named as such" test "$status $(wc -c < out.bin | tr
 # writer waits. One that read on would wait for the pipe to close, which a
 # producer that waits for the output would never do; the run's timeout is
 # the only clock here.
+# Images of no pixel end with their header.
 mkfifo held.fifo
-{ printf 'P1\n8 70000\n'; yes 01010101 | head -n 70000; exec sleep 300; } > held.fifo &
-writer=$!
-timeout 60 "${runner[@]}" "$program" < held.fifo > out.bin 2> err.txt
-status=$?
-kill "$writer" 2> /dev/null
-check "a plain image on a pipe held open is converted without waiting for the end" \
-    test "$status $(wc -c < out.bin | tr -d ' ')" = "0 70014"
+held_open() {  # header, rows of 01010101 after it, the output's length
+    { printf "$1"; yes 01010101 | head -n "$2"; exec sleep 300; } > held.fifo &
+    local writer=$!
+    timeout 60 "${runner[@]}" "$program" < held.fifo > out.bin 2> err.txt
+    local status=$?
+    kill "$writer" 2> /dev/null
+    check "a plain image on a pipe held open is converted without waiting for the end: $1" \
+        test "$status $(wc -c < out.bin | tr -d ' ')" = "0 $3"
+}
+held_open 'P1\n8 70000\n' 70000 70014
+held_open 'P1 0 5\n' 0 14
+held_open 'P1 3 0\n' 0 14
 
 # The program's name as the system gives it, however long: messages and
 # --version take at most 255 characters of it. (Under an emulator, the

@@ -96,23 +96,25 @@ TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
     const std::string eio = std::string("input: read error: ") + strerror(EIO);
     // Stream A fails with EAGAIN while its rows arrive; its failure waits for
     // the next call. Then stream B fails giving no reason of its own: in its
-    // header, in its raster, or at its close.
+    // header, in its raster (its header read before A failed), or at its
+    // close.
     enum where { header, raster, close };
     for (where b_fails : {header, raster, close}) {
+        SCOPED_TRACE(b_fails == header ? "B fails in its header" : b_fails == raster ? "in its raster" : "at its close");
         FILE* a = stream_failing(raw_rows(9), {7, 3, EAGAIN});
-        int width, height, format;
-        pbm_readpbminit(a, &width, &height, &format);
-        pm_growing_row row;
-        ASSERT_EQ(pbm_readpbmrows_packed(a, &row, 8, 9, format), 7);
         failing_stream plan{7, b_fails == header ? 1 : b_fails == raster ? 2 : 0, 0, b_fails == close};
         FILE* b = stream_failing(raw_rows(5), plan);
+        int width, height, format;
+        pbm_readpbminit(a, &width, &height, &format);
+        if (b_fails != header) pbm_readpbminit(b, &width, &height, &format);
+        pm_growing_row row;
+        ASSERT_EQ(pbm_readpbmrows_packed(a, &row, 8, 9, format), 7);
         EXPECT_EQ(failure_of([&] {
-                      pbm_readpbminit(b, &width, &height, &format);
+                      if (b_fails == header) pbm_readpbminit(b, &width, &height, &format);
                       if (b_fails == raster) pbm_readpbmrows_packed(b, &row, 8, 5, format);
                       pm_close(b);
                   }),
-                  eio)
-            << "B fails in its " << (b_fails == header ? "header" : b_fails == raster ? "raster" : "close");
+                  eio);
     }
     // Both fail while their rows arrive, A first: each is reported with its
     // own reason, whichever fails last.

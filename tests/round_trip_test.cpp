@@ -48,9 +48,9 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
         SCOPED_TRACE("width " + std::to_string(width));
         expect_round_trip(random_image(width, static_cast<int>(random() % 6), random));
     }
-    // Rows longer than 64 KiB are read into a buffer that grows: plain rows
-    // from 65544 pixels on, raw rows (packed, 8 pixels a byte) at 600001;
-    // narrower raw rows come several to a read.
+    // Rows longer than 64 KiB packed (above 524288 pixels; 600001 here) are
+    // read into a buffer that grows, plain and raw alike; narrower rows come
+    // several to a read.
     for (auto size : {std::pair{1000, 3}, {4099, 2}, {24003, 2}, {3, 2000}, {65544, 1}, {262143, 3},
                       {300001, 2}, {600001, 2}}) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
@@ -59,10 +59,10 @@ TEST(Conversion, RandomImagesSurviveFromPlainAndRaw) {
 }
 
 TEST(Conversion, CutInputKeepsEveryWholeRowAndNamesTheCutOne) {
-    // Narrow raw rows are read many at a time, rows wider than the read
-    // buffer in growing parts; plain rows pixel by pixel. Wherever the input
-    // ends, the header and every whole row come out, and nothing of the cut
-    // row.
+    // Narrow rows are read many at a time, rows wider than the read buffer
+    // (600001 pixels) in growing parts, raw and plain alike. Wherever the
+    // input ends, the header and every whole row come out, and nothing of
+    // the cut row.
     std::mt19937 random(4);
     const int height = 40;
     for (int width : {3, 8, 21, 9000, 600001}) {

@@ -108,9 +108,10 @@ TEST(BitmapWriter, RowsOfPixelsAndPackedRowsGiveTheBytesOfTheirPixelsAndFill) {
 
 TEST(BitmapWriter, ManyRowsInOneCallAllGetTheirWhiteFill) {
     // More than 64 KiB of rows in one call, all black, fill bits black
-    // too: every row of the bitmap must end in white. At 2 bytes a row a row
-    // ends on a batch's last byte; 3 and 17 bytes straddle batches.
-    for (int width : {10, 20, 130}) {
+    // too: every row of the bitmap must end in white. At 2 bytes a row
+    // (narrow) and at 32 (wide) a row ends on a batch's last byte; at 3 and
+    // 17 rows straddle batches.
+    for (int width : {10, 20, 130, 250}) {
         int stride = (width + 7) / 8;
         int rows = 70000 / stride + 5;
         std::string black(static_cast<size_t>(stride) * static_cast<size_t>(rows), '\xFF');

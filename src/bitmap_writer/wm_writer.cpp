@@ -34,10 +34,8 @@ void wm_emit_byte() {
     reset_state();
 }
 
-// The raster a batch at a time: 64 KiB, so that stdio passes most of it to
-// the system without copying it through its own buffer.
-constexpr size_t batch_size = 1 << 16;
-unsigned char batch[batch_size];
+// The raster a batch at a time.
+unsigned char batch[pm_batch_size];
 
 // Rows narrower than 16 bytes get their white fill from a mask laid over
 // the whole batch: it repeats every 16 rows (a whole number of 16-byte
@@ -45,7 +43,7 @@ unsigned char batch[batch_size];
 // every batch starts on a row. Made for each row size as far as the rows
 // reach, so that a small icon pays for a small mask.
 constexpr size_t narrow = 16;
-unsigned char fill_pattern[batch_size];
+unsigned char fill_pattern[pm_batch_size];
 size_t pattern_stride = 0;
 unsigned char pattern_mask = 0;
 size_t pattern_made = 0;
@@ -54,7 +52,7 @@ size_t pattern_made = 0;
 // bytes of them (or the whole batch).
 size_t narrow_batch_size(size_t stride, unsigned char fill_mask, size_t total) {
     size_t period = stride * narrow;
-    size_t size = batch_size / period * period;
+    size_t size = pm_batch_size / period * period;
     size_t needed = (total + period - 1) / period * period;
     if (needed > size) needed = size;
     if (stride != pattern_stride || fill_mask != pattern_mask) {
@@ -92,7 +90,7 @@ void invert_with_fill(const unsigned char* from, size_t length) {
 void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, unsigned char fill_mask) {
     bool narrow_rows = stride < narrow;
     size_t total = stride * rows - 1;
-    size_t size = narrow_rows ? narrow_batch_size(stride, fill_mask, total) : batch_size;
+    size_t size = narrow_rows ? narrow_batch_size(stride, fill_mask, total) : pm_batch_size;
     for (size_t start = 0; start < total; start += size) {
         size_t length = total - start < size ? total - start : size;
         const unsigned char* from = bits + start;

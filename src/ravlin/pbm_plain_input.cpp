@@ -18,7 +18,7 @@ size_t pbm_plain_refill(pm_record* record, uint64_t pixels_left) {
     if (pixels_left > kept) {
         uint64_t wanted = pixels_left - kept;
         size_t room = pm_lookahead_capacity - kept;
-        size_t asked = wanted < room ? static_cast<size_t>(wanted) : room / pm_lookahead_block * pm_lookahead_block;
+        size_t asked = wanted < room ? static_cast<size_t>(wanted) : room / pm_batch_size * pm_batch_size;
         in->end += pm_read(record, in->bytes + kept, asked);
     }
     return in->end;

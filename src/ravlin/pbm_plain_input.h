@@ -1,6 +1,5 @@
 // The plain packer's input: the characters of a stream's look-ahead
-// (pm_record.h), read in whole 64 KiB blocks (stdio passes a read of whole
-// buffers straight to the system, without a copy through its own), and
+// (pm_record.h), read in whole batches of pm_batch_size, and
 // never more than the image has pixels left, since every pixel takes a
 // character at least: nothing after the image's last pixel is ever read.
 #pragma once

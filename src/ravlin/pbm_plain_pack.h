@@ -11,9 +11,8 @@
 enum class pbm_plain_stop { rows_done, input_ended, bad_character };
 
 // Parses up to rows rows of width pixels, from the record's stream and
-// look-ahead, into row->bytes, packed (see
-// pm_packed_row; the fill bits 0), one after another; the buffer must hold
-// them already, or, for one row, grows as it fills. pixels_in_image is how
+// look-ahead, into row->bytes, packed (see pm_packed_row; the fill bits 0),
+// one after another; the buffer grows as they fill it. pixels_in_image is how
 // many pixels the image has from here on, so that no character after its
 // last pixel is read. *complete is how many rows are whole. Stops at the
 // end of the input or at a bad character, which stays unread so that the

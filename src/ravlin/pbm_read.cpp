@@ -231,7 +231,7 @@ namespace {
 int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     if (stride == 0) return rows;
-    size_t batch = stride <= pm_first_row_capacity ? pm_first_row_capacity / stride : 1;
+    size_t batch = stride <= pm_batch_size ? pm_batch_size / stride : 1;
     if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
     if (batch > 1) pm_growrow(row, 0, batch * stride);
     pm_record* record = pm_record_of(stream);

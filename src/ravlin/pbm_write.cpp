@@ -28,7 +28,7 @@ constexpr digit_table digit_of;
 // byte (8 digits) at a time from the table, then goes into a batch that is
 // written when full.
 void write_plain_rows(FILE* stream, const unsigned char* bits, size_t width, size_t stride, size_t rows) {
-    char batch[1 << 16];
+    char batch[pm_batch_size];
     size_t used = 0;
     for (size_t row = 0; row < rows; ++row, bits += stride) {
         for (size_t start = 0; start < width; start += plain_line_digits) {

@@ -3,6 +3,8 @@
 // where its reader is in the raster, and the plain packer's look-ahead.
 #pragma once
 
+#include "ravlin.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +16,8 @@ struct pm_lookahead {
     size_t at;
     size_t end;
 };
-// Whole 64 KiB blocks of reads, and room for what a window left over.
-constexpr size_t pm_lookahead_block = 1 << 16;
-constexpr size_t pm_lookahead_capacity = pm_lookahead_block + 64;
+// Reads of pm_batch_size, and room for what a window left over.
+constexpr size_t pm_lookahead_capacity = pm_batch_size + 64;
 
 struct pm_record {
     FILE* stream;

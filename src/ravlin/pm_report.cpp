@@ -29,9 +29,9 @@ int operands_given = 0;  // by pbm_init, for pm_usage
 
 // Standard input and output get 4 KiB buffers of their own, whatever the
 // system's default for a pipe or a terminal: the programs read and write in
-// batches of 64 KiB, and stdio passes the whole buffers of a batch straight
-// to the system, copying only what is left over through its own buffer;
-// the header and messages go through it a byte at a time.
+// batches (pm_batch_size), and stdio passes the whole buffers of a batch
+// straight to the system, copying only what is left over through its own
+// buffer; the header and messages go through it a byte at a time.
 constexpr size_t stream_buffer_size = 1 << 12;
 char stdin_buffer[stream_buffer_size];
 char stdout_buffer[stream_buffer_size];

@@ -210,7 +210,7 @@ void pm_freerow(unsigned char* row) { free(row); }
 size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
     if (filled == row->capacity && row->capacity < size) {
         // Doubling, but never past size: capacity * 2 could wrap a 32-bit size_t.
-        size_t grown = row->capacity < pm_first_row_capacity ? pm_first_row_capacity
+        size_t grown = row->capacity < pm_batch_size ? pm_batch_size
                        : row->capacity > size / 2                ? size
                                                                  : row->capacity * 2;
         if (grown > size) grown = size;
@@ -230,7 +230,7 @@ int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows) 
     // As many rows as fill the first allocation, or one wider row that
     // grows as its data arrives.
     auto size = static_cast<size_t>(stride);
-    size_t batch = pm_first_row_capacity / size;
+    size_t batch = pm_batch_size / size;
     if (batch == 0) batch = 1;
     if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
     size_t wanted = batch * size;

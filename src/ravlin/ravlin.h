@@ -111,6 +111,12 @@ int pm_raster_row(FILE* stream, uint64_t more_pixels);
 // given, "standard input", or "input" for a stream the library did not open.
 const char* pm_stream_name(FILE* stream);
 
+// How much the programs read or write at a time: the raw rows of one read,
+// the plain reader's reads, a row's first allocation and the writers'
+// batches. It is many whole stdio buffers, which stdio passes straight to
+// the system without copying them through its own.
+constexpr size_t pm_batch_size = 1 << 16;
+
 // A buffer of count elements of element_size bytes; count 0 is allowed.
 unsigned char* pm_allocrow(int count, int element_size);
 void pm_freerow(unsigned char* row);
@@ -128,11 +134,10 @@ struct pm_growing_row {
     pm_growing_row& operator=(const pm_growing_row&) = delete;
     ~pm_growing_row() { pm_freerow(bytes); }
 };
-// The first allocation: a whole row up to this size at once.
-constexpr size_t pm_first_row_capacity = 1 << 16;
 // Given how much of a row of size bytes is filled, makes room for more
-// (doubling, up to size) when the buffer is full, and returns how many
-// bytes may be read next: the rest of the row, or as much as fits.
+// when the buffer is full (first pm_batch_size, or the whole row where it
+// is smaller; then doubling, up to size), and returns how many bytes may be
+// read next: the rest of the row, or as much as fits.
 size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 
 // "write error", with the system's reason where it gave one, then exit
@@ -144,7 +149,7 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 void pm_flush_output(FILE* stream);
 
 // Up to rows packed rows of stride bytes, one after another in row->bytes:
-// as many as fit the first allocation per call, or one wider row that grows
+// as many as fit pm_batch_size per call, or one wider row that grows
 // as its data arrives. Returns how many arrived whole, 0 when the input
 // ends (or fails) before the first one; reports nothing. The bytes of a row
 // cut short are dropped, and a stream that failed is not read again, so no
@@ -181,6 +186,10 @@ constexpr bool pbm_ends_comment(int c) { return c == '\n' || c == '\r'; }
 
 // Reads a PBM header (plain P1 or raw P4). Width is at most
 // pbm_max_width, so that rounding it up to whole bytes cannot overflow.
+// The readers read nothing after an image's last pixel, so images may
+// follow one another on a stream: before a following image's header,
+// whitespace is skipped (a plain writer ends with a line end); before the
+// first, none is.
 constexpr int pbm_max_width = INT32_MAX - 7;
 void pbm_readpbminit(FILE* stream, int* width, int* height, int* format);
 
@@ -196,7 +205,10 @@ void pbm_readpbmrow(FILE* stream, unsigned char* row, int count, int format);
 // Returns how many rows arrived, at least one: when the input ends, or a
 // plain raster holds a bad character, before a first whole row, this
 // reports it, so a short count is followed by that report on the next
-// call. Not to be mixed with pbm_readpbmrow on one image.
+// call. Plain rows are parsed from characters read ahead, which are not in
+// the stream any more: once this has read a plain image's rows,
+// pbm_readpbmrow refuses to go on with that image (a failure that names
+// both).
 int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format);
 
 // Whether the format is raw PBM (P4) rather than plain (P1).

@@ -57,25 +57,26 @@ int skip_space_and_comments(pm_record* record) {
     }
 }
 
-// The common image formats that users give by mistake, by the bytes they
-// start with; null for none of them.
-const char* common_format_of(const unsigned char* start, size_t size) {
-    struct signature {
-        const char* format;  // with its article, for the message
-        const char* bytes;
-        size_t length;
-        size_t offset;  // WebP: "RIFF", four bytes of size, then "WEBP"
-    };
-    static const signature signatures[] = {
-        {"a PNG", "\x89PNG\r\n\x1A\n", 8, 0}, {"a GIF", "GIF87a", 6, 0}, {"a GIF", "GIF89a", 6, 0},
-        {"a JPEG", "\xFF\xD8\xFF", 3, 0},       {"a BMP", "BM", 2, 0},       {"a TIFF", "II*\0", 4, 0},
-        {"a TIFF", "MM\0*", 4, 0},               {"a WebP", "WEBP", 4, 8},    {"an XBM", "#define", 7, 0},
-    };
-    for (const signature& each : signatures) {
-        if (each.offset + each.length > size || memcmp(start + each.offset, each.bytes, each.length) != 0) continue;
-        if (each.offset == 0 || memcmp(start, "RIFF", 4) == 0) return each.format;
+// What the input is instead of PBM, named by its first bytes: read only
+// here, where the run ends anyway.
+[[noreturn]] void report_not_pbm(FILE* stream, int first, int second) {
+    const unsigned char read[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+    pm_format format = pm_format_of_stream(stream, read, second == EOF ? 1 : 2);
+    const char* name = pm_stream_name(stream);
+    switch (format.kind) {
+        case pm_format_kind::wm:
+            pm_error("%s: is a CMU window manager bitmap, not a PBM image; wm2pbm converts it to PBM", name);
+        case pm_format_kind::pbm_behind_mark:
+            pm_error("%s: starts with a UTF-8 byte-order mark (EF BB BF) before its P1 or P4; "
+                     "a PBM image starts with P1 or P4",
+                     name);
+        case pm_format_kind::pnm:
+        case pm_format_kind::other:
+            pm_error("%s: is %s; a PBM bitmap is needed (an image tool can convert it: "
+                     "see \"Converting other images\" in pbm2wm(1) or the README)",
+                     name, format.description);
+        default: pm_error("%s: not a PBM image (it starts with neither P1 nor P4)", name);
     }
-    return nullptr;
 }
 
 // The magic number. Whitespace before it is skipped where an image came
@@ -90,34 +91,9 @@ int read_format(FILE* stream, bool follows_image) {
     int second = pm_getc(record);
     // A read that failed says nothing of what the input is.
     if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
-    const char* name = pm_stream_name(stream);
-    if (first == 'P') {
-        switch (second) {
-            case '1': return plain_format;
-            case '4': return raw_format;
-            case '2':
-            case '5': pm_error("%s: is a PGM (graymap) image; a PBM bitmap is needed", name);
-            case '3':
-            case '6': pm_error("%s: is a PPM (pixmap) image; a PBM bitmap is needed", name);
-            case '7': pm_error("%s: is a PAM image; a PBM bitmap is needed", name);
-            default: break;
-        }
-    }
-    // The bitmap this project writes, given back by mistake.
-    if (first == 0xF1 && second == 0x00) {
-        pm_error("%s: is a CMU window manager bitmap, not a PBM image; wm2pbm converts it to PBM", name);
-    }
-    // Another common format, named by its first bytes: read only here,
-    // where the run ends anyway.
-    unsigned char start[12] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
-    size_t size = second == EOF ? 1 : 2;
-    for (int c; size < sizeof start && (c = pm_getc(record)) != EOF; ++size) start[size] = static_cast<unsigned char>(c);
-    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
-    const char* format = common_format_of(start, size);
-    if (format != nullptr) {
-        pm_error("%s: is %s image; a PBM bitmap is needed (an image tool can convert it to PBM first)", name, format);
-    }
-    pm_error("%s: not a PBM image (it starts with neither P1 nor P4)", name);
+    if (first == 'P' && second == '1') return plain_format;
+    if (first == 'P' && second == '4') return raw_format;
+    report_not_pbm(stream, first, second);
 }
 
 // A decimal dimension, at most limit; leaves the character after it unread.

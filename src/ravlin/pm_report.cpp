@@ -111,24 +111,22 @@ bool looks_like_a_file(const char* word) {
     return strchr(word, '.') != nullptr || stat(word, &status) == 0;
 }
 
-// A long option, written with two dashes or one: "--help" or "-help" for
-// "help".
-bool is_long_option(const char* word, const char* name) {
-    if (word[0] != '-') return false;
-    const char* rest = word[1] == '-' ? word + 2 : word + 1;
-    return strcmp(rest, name) == 0;
+// The long options: the library's own, then the program's.
+constexpr int most_options = 16;
+constexpr int help_option = 0;
+constexpr int version_option = 1;
+int long_option_names(const char* names[most_options]) {
+    int count = 0;
+    names[count++] = "help";
+    names[count++] = "version";
+    for (const pm_option* option = described.options; option != nullptr && option->name != nullptr; ++option) {
+        if (count < most_options) names[count++] = option->name;
+    }
+    return count;
 }
 
-// Marks the program's option that word names; false when it names none.
-bool take_program_option(const char* word) {
-    for (const pm_option* option = described.options; option != nullptr && option->name != nullptr; ++option) {
-        if (is_long_option(word, option->name)) {
-            *option->seen = true;
-            return true;
-        }
-    }
-    return false;
-}
+// Marks the program's option that the index names.
+void take_program_option(int index) { *described.options[index - version_option - 1].seen = true; }
 
 }  // namespace
 
@@ -164,6 +162,34 @@ void pm_error(const char* format, ...) {
     exit(EXIT_FAILURE);
 }
 
+int pm_match_long_option(const char* word, const char* const* names, int count) {
+    if (word[0] != '-') return -1;
+    const char* rest = word[1] == '-' ? word + 2 : word + 1;
+    size_t length = strlen(rest);
+    if (length == 0) return -1;
+    int found = -1;
+    int fitting = 0;
+    for (int i = 0; i < count; ++i) {
+        if (strcmp(rest, names[i]) == 0) return i;
+        if (strncmp(rest, names[i], length) == 0) {
+            if (fitting++ == 0) found = i;
+        }
+    }
+    if (fitting <= 1) return found;
+    // "could be --a or --b", "could be --a, --b or --c"
+    char candidates[512] = "";
+    size_t used = 0;
+    for (int i = 0, listed = 0; i < count && used < sizeof candidates - 1; ++i) {
+        if (strncmp(rest, names[i], length) != 0) continue;
+        ++listed;
+        const char* joint = listed == 1 ? "" : listed == fitting ? " or " : ", ";
+        int written = snprintf(candidates + used, sizeof candidates - used, "%s--%s", joint, names[i]);
+        if (written < 0) break;
+        used += static_cast<size_t>(written);
+    }
+    pm_error("ambiguous option '%s' (could be %s); usage: %s %s", word, candidates, program_name, described.arguments);
+}
+
 void pm_usage(const char* arguments) {
     // The library took the operands apart in pbm_init: when there are more
     // than the usage line has places for, it says so first.
@@ -188,13 +214,21 @@ void pbm_init(int* argc, char** argv) {
         bool is_option = !options_ended && word[0] == '-' && word[1] != '\0';
         if (!is_option) {
             argv[kept++] = argv[i];
-        } else if (strcmp(word, "--") == 0) {
+            continue;
+        }
+        if (strcmp(word, "--") == 0) {
             options_ended = true;
-        } else if (strcmp(word, "-h") == 0 || is_long_option(word, "help")) {
+            continue;
+        }
+        const char* names[most_options];
+        int option = strcmp(word, "-h") == 0 ? help_option : pm_match_long_option(word, names, long_option_names(names));
+        if (option == help_option) {
             print_help();
-        } else if (is_long_option(word, "version")) {
+        } else if (option == version_option) {
             print_version();
-        } else if (!take_program_option(word)) {
+        } else if (option > version_option) {
+            take_program_option(option);
+        } else {
             if (looks_like_a_file(word)) {
                 pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s)",
                          word, program_name, described.arguments, program_name, word, program_name, word);

@@ -55,10 +55,18 @@ const char* pm_program_input();
 // answer and end the run, "--" ends the options, a program's option is
 // marked seen, any other word that starts with "-" (but "-" itself) is a
 // usage error. A long option may be written with one dash or two (-help,
-// --help), as users of Unix image tools type them. Afterwards *argc and
+// --help), as users of Unix image tools type them, and shortened to any
+// beginning that no other option has (-vers, --pl; see
+// pm_match_long_option). Afterwards *argc and
 // argv hold the program name and the operands. Also puts the standard
 // streams into binary mode and gives each a 4 KiB buffer of its own.
 void pbm_init(int* argc, char** argv);
+
+// Which of count long option names word names, after one dash or two: the
+// whole name, or a beginning that no other name has ("-p", "--pla" for
+// "plain"); -1 for none. A beginning that several names have is a usage
+// error: "ambiguous option '-x' (could be --a or --b); usage: ...".
+int pm_match_long_option(const char* word, const char* const* names, int count);
 
 // "usage: NAME ARGUMENTS" on standard error, after "NAME: too many
 // arguments (N); " when pbm_init took more operands than ARGUMENTS has
@@ -164,6 +172,31 @@ int pm_readbigshort(FILE* stream, int16_t* value);
 // Big-endian writers: -1 on failure, anything else on success.
 int pm_writebiglong(FILE* stream, int32_t value);
 int pm_writebigshort(FILE* stream, int16_t value);
+
+// ---- other formats, by their first bytes (pm_formats.cpp) ----
+
+// What an input that is not the program's own is, for its message: a kind
+// that a program may have words of its own for, and a description with its
+// article ("a PNG image", "a PDF document").
+enum class pm_format_kind {
+    unknown,          // none of those below; no description
+    pbm,              // P1 or P4
+    pbm_behind_mark,  // P1 or P4 after a UTF-8 byte-order mark (EF BB BF)
+    pnm,              // PGM, PPM or PAM
+    wm,               // the CMU window manager bitmap (all four bytes of its magic)
+    other,            // PNG, GIF, JPEG, BMP, TIFF, WebP, XBM, PDF, PostScript
+};
+struct pm_format {
+    pm_format_kind kind;
+    const char* description;
+};
+// The most first bytes a signature needs (an XBM file's first line).
+constexpr size_t pm_format_bytes = 80;
+pm_format pm_format_of(const unsigned char* start, size_t size);
+// The same for a stream of which count bytes were read already (in read):
+// reads up to pm_format_bytes in all. For a run that fails anyway; a read
+// that fails meanwhile is reported as the read error it is.
+pm_format pm_format_of_stream(FILE* stream, const unsigned char* read, size_t count);
 
 // ---- the packed row, as raw PBM and the window manager bitmap share it ----
 

@@ -17,11 +17,23 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
     if (value > limit) pm_error("%s: %s is too large for a PBM image (at most %d)", name, what, limit);
 }
 
-// PBM, given by mistake: "P1" or "P4", then whitespace or a comment.
-bool starts_like_pbm(uint32_t first_four) {
-    auto byte = [first_four](int index) { return static_cast<int>(first_four >> (24 - 8 * index) & 0xFF); };
-    int after = byte(2);
-    return byte(0) == 'P' && (byte(1) == '1' || byte(1) == '4') && (pbm_is_whitespace(after) || after == '#');
+// What the input is instead of a bitmap, named by its first bytes (the
+// magic read already, as it stood): read only here, where the run ends
+// anyway.
+[[noreturn]] void report_not_bitmap(FILE* stream, uint32_t magic) {
+    const unsigned char read[4] = {static_cast<unsigned char>(magic >> 24), static_cast<unsigned char>(magic >> 16),
+                                   static_cast<unsigned char>(magic >> 8), static_cast<unsigned char>(magic)};
+    pm_format format = pm_format_of_stream(stream, read, sizeof read);
+    const char* name = pm_stream_name(stream);
+    switch (format.kind) {
+        case pm_format_kind::pbm:
+        case pm_format_kind::pbm_behind_mark:
+            pm_error("%s: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one", name);
+        case pm_format_kind::pnm:
+        case pm_format_kind::other:
+            pm_error("%s: is %s, not a CMU window manager bitmap", name, format.description);
+        default: pm_error("%s: not a CMU window manager bitmap (it does not start with F1 00 40 BB)", name);
+    }
 }
 
 }  // namespace
@@ -40,10 +52,7 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
                  "as a little-endian writer leaves it; the format is big-endian",
                  name);
     }
-    if (starts_like_pbm(magic)) {
-        pm_error("%s: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one", name);
-    }
-    if (magic != wm_magic) pm_error("%s: not a CMU window manager bitmap (it does not start with F1 00 40 BB)", name);
+    if (magic != wm_magic) report_not_bitmap(stream, magic);
     int32_t declared_width = read_field(stream);
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;

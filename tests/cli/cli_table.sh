@@ -45,6 +45,7 @@ repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # byte, count
 hex_of() { od -An -v -tx1 "$@" | tr -d ' \n'; }      # the hex digits of a file or stdin
 hex_repeat() { repeat "$1" "$2" | hex_of; }           # byte, count
 
+regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$()+?{}]/\\&/g'; }  # a text, matched as it stands
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 
 # Every run is bounded: a program that keeps reading after its output has

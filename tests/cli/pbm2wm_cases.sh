@@ -4,9 +4,13 @@
 #
 #   pbm2wm_cases.sh PROGRAM [EMULATOR...]
 # shellcheck source=cli_table.sh
-# The man pages, found before the table moves to its scratch folder.
+# The man pages and the tables' files, found before the table moves to its
+# scratch folder.
 docs=$(cd "$(dirname "$0")/../../docs" && pwd)
-source "$(dirname "$0")/cli_table.sh" "$@"
+tables=$(cd "$(dirname "$0")" && pwd)
+source "$tables/cli_table.sh" "$@"
+# shellcheck source=other_formats.sh
+source "$tables/other_formats.sh"
 
 # The 10 x 3 example, plain and raw: a white row, a black row, and a row
 # that alternates starting with black.
@@ -39,20 +43,7 @@ printf 'P1\n8 2\n00000000\n' > cut_plain_row_start.pbm
 { printf 'P1\n70000 2\n'; repeat 1 70000; printf '\n'; repeat 0 1000; } > cut_wide_plain_mid.pbm
 : > empty.pbm
 # Headers at fault: each must leave standard output empty.
-printf 'P3\n1 1\n255\n0 0 0\n' > color_plain.ppm
-printf 'P5\n1 1\n255\n\000' > gray_raw.pgm
-printf 'P6\n1 1\n255\n\000\000\000' > color_raw.ppm
-printf 'P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\000' > bitmap.pam
-printf 'GIF89a\001\000\001\000' > picture.gif
-printf 'NOT AN IMAGE' > garbage.bin
-printf '\211PNG\r\n\032\n\000\000\000\rIHDR' > picture.png
-printf '\377\330\377\340\000\020JFIF' > picture.jpg
-printf 'BM\066\000\000\000' > picture.bmp
-printf 'II*\000\010\000\000\000' > little.tif
-printf 'MM\000*\000\000\000\010' > big.tif
-printf 'RIFF\044\000\000\000WEBPVP8 ' > picture.webp
-printf 'RIFF\044\000\000\000WAVEfmt ' > sound.wav
-printf '#define icon_width 8\n#define icon_height 1\n' > picture.xbm
+printf '\357\273\277P1\n1 1\n1\n' > marked.pbm
 printf 'P' > lone_p.pbm
 printf 'P1' > magic_only.pbm
 printf 'P4\n8' > no_height.pbm
@@ -67,9 +58,6 @@ printf 'P4\n2147483641 1\n' > wide_width.pbm
 # the end of the input.
 printf '\361\000\100\273\000\000\000\012\000\000\000\003\000\001\377\377\000\077\125\177' > ten.wm
 printf 'P4 8 1#c' > comment_to_end.pbm
-# Not PBM, and not the bitmap either: only F1 00 starts the bitmap.
-printf '\000\000\000\000' > zeros.bin
-printf '\361\001\100\273' > f1_only.bin
 # More rows than one read takes, then bytes after the image: they are not
 # rows, whatever the reads' sizes.
 { printf 'P4\n8 70000\n'; repeat '\125' 70000; printf 'TRAILING'; } > trailing_batch.pbm
@@ -119,20 +107,8 @@ missing file         | missing.pbm             | none     | capture | 1 | empty 
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1
 empty input          | (none)                  | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
 graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
-raw graymap          | gray_raw.pgm            | none     | capture | 1 | empty | ^pbm2wm: gray_raw\.pgm: is a PGM \(graymap\) image; a PBM bitmap is needed$ | 1
-plain pixmap         | color_plain.ppm         | none     | capture | 1 | empty | ^pbm2wm: color_plain\.ppm: is a PPM | 1
-raw pixmap           | color_raw.ppm           | none     | capture | 1 | empty | ^pbm2wm: color_raw\.ppm: is a PPM | 1
-PAM                  | bitmap.pam              | none     | capture | 1 | empty | ^pbm2wm: bitmap\.pam: is a PAM image | 1
-garbage              | garbage.bin             | none     | capture | 1 | empty | ^pbm2wm: garbage\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
-GIF                  | picture.gif             | none     | capture | 1 | empty | ^pbm2wm: picture\.gif: is a GIF image; a PBM bitmap is needed \(an image tool can convert it to PBM first\)$ | 1
-PNG                  | picture.png             | none     | capture | 1 | empty | ^pbm2wm: picture\.png: is a PNG image; a PBM bitmap is needed | 1
-JPEG                 | picture.jpg             | none     | capture | 1 | empty | ^pbm2wm: picture\.jpg: is a JPEG image; a PBM bitmap is needed | 1
-BMP                  | picture.bmp             | none     | capture | 1 | empty | ^pbm2wm: picture\.bmp: is a BMP image; a PBM bitmap is needed | 1
-TIFF, little-endian  | little.tif              | none     | capture | 1 | empty | ^pbm2wm: little\.tif: is a TIFF image; a PBM bitmap is needed | 1
-TIFF, big-endian     | big.tif                 | none     | capture | 1 | empty | ^pbm2wm: big\.tif: is a TIFF image; a PBM bitmap is needed | 1
-WebP                 | picture.webp            | none     | capture | 1 | empty | ^pbm2wm: picture\.webp: is a WebP image; a PBM bitmap is needed | 1
-RIFF, not WebP       | sound.wav               | none     | capture | 1 | empty | ^pbm2wm: sound\.wav: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
-XBM                  | picture.xbm             | none     | capture | 1 | empty | ^pbm2wm: picture\.xbm: is an XBM image; a PBM bitmap is needed | 1
+byte-order mark      | marked.pbm              | none     | capture | 1 | empty | ^pbm2wm: marked\.pbm: starts with a UTF-8 byte-order mark \(EF BB BF\) before its P1 or P4; a PBM image starts with P1 or P4$ | 1
+directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^pbm2wm: standard input: is a directory, not a PBM image$ | 1
 lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
 magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
 no height            | (none)                  | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
@@ -156,6 +132,9 @@ bitmap given back    | ten.wm                  | none     | capture | 1 | empty 
 comment ends input   | comment_to_end.pbm      | none     | capture | 1 | empty | ^pbm2wm: comment_to_end\.pbm: image header is truncated$ | 1
 help, one dash       | -help                   | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
 version, one dash    | -version                | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
+help, its beginning  | -he                     | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
+version, its beginning | -vers                 | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
+version, one letter  | --v                     | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 dash after --        | -- -                    | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
 no such option, one dash | -plain              | none     | capture | 1 | empty | ^pbm2wm: unknown option '-plain'; usage: pbm2wm \[pbmfile\]$ | 1
 endless raw, full    | (none)                  | endless:endless_raw | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
@@ -163,8 +142,6 @@ endless plain, full  | (none)                  | endless:endless_plain | full | 
 endless raw, pipe closed | (none)              | endless:endless_raw | pipe | 1 | empty | ^pbm2wm: write error | 1
 endless plain, pipe closed | (none)            | endless:endless_plain | pipe | 1 | empty | ^pbm2wm: write error | 1
 stdin closed         | (none)                  | closed   | capture | 1 | empty | ^pbm2wm: standard input: read error: .+$ | 1
-four zero bytes      | zeros.bin               | none     | capture | 1 | empty | ^pbm2wm: zeros\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
-F1 not a bitmap      | f1_only.bin             | none     | capture | 1 | empty | ^pbm2wm: f1_only\.bin: not a PBM image \(it starts with neither P1 nor P4\)$ | 1
 trailing after a batch | trailing_batch.pbm    | none     | capture | 0 | hex:TRAILINGBATCH | empty | 0
 stdout full          | ten.pbm                 | none     | full    | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 stdout closed        | ten.pbm                 | none     | closed  | 1 | empty | ^pbm2wm: write error: Bad file descriptor$ | 1
@@ -173,6 +150,8 @@ TABLE
 )
 
 run_table "$cases"
+run_table "$(other_format_rows pbm2wm 'is ' '; a PBM bitmap is needed \(an image tool can convert it: see "Converting other images" in pbm2wm\(1\) or the README\)' \
+    'not a PBM image \(it starts with neither P1 nor P4\)')"
 
 # The options --help lists are the options the man page lists.
 options_of() { grep -oE -- '(^|[ ,(])-{1,2}[a-z]+' | tr -d ' ,(' | sort -u; }

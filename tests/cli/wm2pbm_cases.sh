@@ -5,9 +5,13 @@
 #   wm2pbm_cases.sh PROGRAM [EMULATOR...]
 
 # shellcheck source=cli_table.sh
-# The man pages, found before the table moves to its scratch folder.
+# The man pages and the tables' files, found before the table moves to its
+# scratch folder.
 docs=$(cd "$(dirname "$0")/../../docs" && pwd)
-source "$(dirname "$0")/cli_table.sh" "$@"
+tables=$(cd "$(dirname "$0")" && pwd)
+source "$tables/cli_table.sh" "$@"
+# shellcheck source=other_formats.sh
+source "$tables/other_formats.sh"
 
 from_hex() { printf "$(printf '%s' "$1" | sed 's/../\\x&/g')"; }
 wm_header() { printf 'f10040bb%08x%08x%04x' "$1" "$2" "${3:-1}"; }  # width height [depth]
@@ -44,8 +48,8 @@ from_hex "$(wm_header 16 3)fefd" > cut_row_start.wm
 { from_hex "$(wm_header 600000 3)"; repeat '\377' 75000; repeat '\0' 30000; } > cut_wide.wm
 from_hex "$(wm_header 2000000000 1)01" > huge_width.wm
 
-printf 'GIF89a\001\000\001\000' > picture.gif
 printf 'P1\n4 1\n0101\n' > plain.pbm
+printf '\357\273\277P4\n8 1\n\001' > marked.pbm
 printf 'P4# c\n8 1\n\001' > commented.pbm
 printf 'P4x\n8 1\n\001' > p4x.bin
 # A single row whose fill bits are black: the PBM has them 0.
@@ -95,7 +99,13 @@ missing file         | missing.wm              | none     | capture | 1 | empty 
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
 short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
-not a bitmap         | picture.gif             | none     | capture | 1 | empty | ^wm2pbm: picture\.gif: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^wm2pbm: standard input: is a directory, not a CMU window manager bitmap$ | 1
+PBM behind a byte-order mark | marked.pbm      | none     | capture | 1 | empty | ^wm2pbm: marked\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
+plain, its beginning | -p ten.wm               | none     | capture | 0 | hex:TENPLAIN       | empty | 0
+plain, a longer one  | --pla ten.wm            | none     | capture | 0 | hex:TENPLAIN       | empty | 0
+version, its beginning | -vers                 | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
+help, its beginning  | -he                     | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
+past the option's name | --plains ten.wm       | none     | capture | 1 | empty | ^wm2pbm: unknown option '--plains'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
 PBM given by mistake | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
 plain, one dash      | -plain ten.wm           | none     | capture | 0 | hex:TENPLAIN       | empty | 0
 help, one dash       | -help                   | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
@@ -126,6 +136,8 @@ stdout closed        | ten.wm                  | none     | closed  | 1 | empty 
 TABLE
 )
 run_table "$cases"
+run_table "$(other_format_rows wm2pbm 'is ' ', not a CMU window manager bitmap' \
+    'not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)')"
 
 # The options --help lists are the options the man page lists.
 options_of() { grep -oE -- '(^|[ ,(])-{1,2}[a-z]+' | tr -d ' ,(' | sort -u; }

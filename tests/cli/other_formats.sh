@@ -1,0 +1,82 @@
+# Files that both programs are given by mistake, sourced by each cases
+# file after the runner: other formats, named by their first bytes, and
+# near misses that only start like one of them. other_formats lists them,
+# file | what it is ("none" for a near miss); both tables turn each line
+# into a row in their own words.
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR' > picture.png
+printf 'GIF89a\001\000\001\000' > picture.gif
+printf 'GIF87a\001\000\001\000' > old.gif
+printf '\377\330\377\340\000\020JFIF' > picture.jpg
+# BMP: "BM", the file size, two reserved fields of 0, the raster's offset,
+# and a DIB header of 40 bytes.
+printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\001\000' > picture.bmp
+printf 'II*\000\010\000\000\000' > little.tif
+printf 'MM\000*\000\000\000\010' > big.tif
+printf 'RIFF\044\000\000\000WEBPVP8 ' > picture.webp
+printf '#define icon_width 8\n#define icon_height 1\n' > picture.xbm
+printf '%%PDF-1.4\n%%\342\343\317\323\n' > document.pdf
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 8 8\n' > document.ps
+printf 'P2\n1 1\n255\n0\n' > gray_plain.pgm
+printf 'P5\n1 1\n255\n\000' > gray_raw.pgm
+printf 'P3\n1 1\n255\n0 0 0\n' > color_plain.ppm
+printf 'P6\n1 1\n255\n\000\000\000' > color_raw.ppm
+printf 'P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\000' > bitmap.pam
+# Near misses.
+printf 'RIFF\044\000\000\000WAVEfmt ' > sound.wav
+printf 'BMW service notes\n' > notes.txt
+printf 'BM\106\000\000\000\001\000\000\000\066\000\000\000\050\000\000\000' > reserved_set.bmp
+printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\051\000\000\000' > odd_dib.bmp
+printf '#define VERSION 2\n' > version.h
+printf '#define _width 8\n' > no_name.h
+printf '%%PDF1.4\n' > no_dash.pdf
+printf 'NOT AN IMAGE' > garbage.bin
+printf '\000\000\000\000' > zeros.bin
+printf '\361\000\000\000' > f1_00.bin
+printf '\361\001\100\273' > f1_only.bin
+printf 'P5x 1 1\n' > p5x.bin
+
+other_formats='picture.png | a PNG image
+picture.gif | a GIF image
+old.gif | a GIF image
+picture.jpg | a JPEG image
+picture.bmp | a BMP image
+little.tif | a TIFF image
+big.tif | a TIFF image
+picture.webp | a WebP image
+picture.xbm | an XBM image
+document.pdf | a PDF document
+document.ps | a PostScript document
+gray_plain.pgm | a PGM (graymap) image
+gray_raw.pgm | a PGM (graymap) image
+color_plain.ppm | a PPM (pixmap) image
+color_raw.ppm | a PPM (pixmap) image
+bitmap.pam | a PAM image
+sound.wav | none
+notes.txt | none
+reserved_set.bmp | none
+odd_dib.bmp | none
+version.h | none
+no_name.h | none
+no_dash.pdf | none
+garbage.bin | none
+zeros.bin | none
+f1_00.bin | none
+f1_only.bin | none
+p5x.bin | none'
+
+# A table's rows for them: the program's name, its words for a known
+# format (before and after the description, as regular expressions) and
+# for none of them.
+other_format_rows() {  # program, before, after, none
+    local file description
+    while IFS='|' read -r file description; do
+        file=$(trim "$file")
+        description=$(trim "$description")
+        if [ "$description" = none ]; then
+            printf '%s | %s | none | capture | 1 | empty | ^%s: %s: %s$ | 1\n' "$file" "$file" "$1" "$(regex_quote "$file")" "$4"
+        else
+            printf '%s | %s | none | capture | 1 | empty | ^%s: %s: %s%s%s$ | 1\n' "$file" "$file" "$1" \
+                "$(regex_quote "$file")" "$2" "$(regex_quote "$description")" "$3"
+        fi
+    done <<< "$other_formats"
+}

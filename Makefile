@@ -39,19 +39,28 @@ LINTIAN ?= lintian
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: all build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
+.PHONY: all tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
 	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows
 
 all: build
 
-configure = cmake -S . -B $(1) -DPBM2WM_WERROR=$(PBM2WM_WERROR) $(2)
+# Every target that builds needs cmake and a C++ compiler (CXX, else c++ or
+# g++, as CMake looks for one): without them it stops before anything else,
+# naming the packages.
+CMAKE ?= cmake
+build_tools_hint = (Debian: apt-get install cmake make g++)
+tools:
+	@command -v $(CMAKE) > /dev/null 2>&1 || { echo "make: $(CMAKE) was not found: building needs cmake and a C++ compiler $(build_tools_hint)" >&2; exit 1; }
+	@$(if $(filter environment command line,$(origin CXX)),command -v $(firstword $(CXX)) > /dev/null 2>&1 || { echo "make: the C++ compiler $(firstword $(CXX)) was not found $(build_tools_hint)" >&2; exit 1; },command -v c++ > /dev/null 2>&1 || command -v g++ > /dev/null 2>&1 || { echo "make: no C++ compiler (c++ or g++) was found $(build_tools_hint)" >&2; exit 1; })
+
+configure = $(CMAKE) -S . -B $(1) -DPBM2WM_WERROR=$(PBM2WM_WERROR) $(2)
 # A cross build: folder, toolchain file, more settings.
 configure_cross = $(call configure,$(BUILD)/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
 	-DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE) $(3))
 # The portable build, with the user's settings like the others.
 configure_portable = $(call configure,$(BUILD)/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(user_flags) $(CMAKE_FLAGS))
 # Builds the programs of a build folder, and with a second word its tests too.
-compile = cmake --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
+compile = $(CMAKE) --build $(1) -j $(JOBS) $(if $(2),--target all test_programs)
 # A build that found no GoogleTest has no tests: that stops a test target,
 # with what to install as the last word before make's own.
 no_tests_hint = GoogleTest was not found; install it (Debian: apt-get install googletest libgtest-dev) and run make test again
@@ -69,7 +78,7 @@ endef
 leave_out_large_files = -LE large_file
 say_large_files_left_out = @echo "make $@: the large-file test is left out here (make test, make test-i386 and make test-win32 run it)"
 
-build:
+build: tools
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS))
 	$(call compile,$(BUILD))
 
@@ -84,13 +93,13 @@ test: build
 
 # The whole suite with the portable plain packer (64-bit words, no SSE2),
 # which builds for other processors take.
-test-portable:
+test-portable: tools
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
 	$(say_large_files_left_out)
 	$(call run_tests,$(BUILD)/portable,,$(leave_out_large_files))
 
-test-sanitize:
+test-sanitize: tools
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPBM2WM_SANITIZE=ON)
 	$(call compile,$(BUILD)/asan,tests)
 	$(say_large_files_left_out)
@@ -99,7 +108,7 @@ test-sanitize:
 # Each libFuzzer target runs FUZZ_SECONDS from its seed folder (the list is
 # the fuzz folder's, in fuzz_targets.txt); any finding fails the target and
 # leaves its input in $(BUILD)/fuzzing/findings/.
-fuzz:
+fuzz: tools
 	$(call configure,$(BUILD)/fuzzing,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPBM2WM_FUZZ=ON -DBUILD_TESTING=OFF)
 	$(call compile,$(BUILD)/fuzzing,tests)
@@ -123,8 +132,8 @@ check-performance: build portable
 
 # The programs with the portable plain packer, beside the native build, and
 # the benchmark's helper, for the two targets above.
-portable:
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tool
+portable: tools
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target bench_tool
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable)
 
@@ -148,7 +157,7 @@ wine_env = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/$(1)/wine-prefix
 
 # The 32-bit build (the shipping target) has its header checked here; the
 # 64-bit build runs the whole suite under 64-bit Wine.
-test-windows:
+test-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
 	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
@@ -160,7 +169,7 @@ test-windows:
 
 # The 32-bit Windows programs, as users run them: the whole suite under
 # 32-bit Wine, which needs a kernel that runs 32-bit x86 programs.
-test-win32:
+test-win32: tools
 	@[ -e $(WINE32) ] || { echo "make test-win32: $(WINE32) is not installed (Debian: dpkg --add-architecture i386; apt-get update; apt-get install --no-install-recommends wine wine64 wine32:i386)" >&2; exit 1; }
 	@reason=$$($(KERNEL_RUNS_I386) $(WINE32) --version) || { echo "make test-win32: the 32-bit Windows suite cannot run on this machine: $$reason" >&2; exit 1; }
 	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WINE=$(WINE32))
@@ -184,7 +193,7 @@ endef
 # 32-bit x86: the programs' arithmetic at the 32-bit Windows program's
 # sizes, natively where the kernel runs 32-bit programs, and otherwise under
 # qemu-i386-static; decided at every run.
-test-i386:
+test-i386: tools
 	@mkdir -p $(BUILD)
 	@if reason=$$($(KERNEL_RUNS_I386)); then \
 	  echo ON > $(BUILD)/i386-native; echo "make test-i386: the kernel runs 32-bit x86 programs: the suite runs natively"; \
@@ -194,18 +203,18 @@ test-i386:
 	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386,$$(cat $(BUILD)/i386-native))
 
 # Big-endian IBM Z: the other byte order, and the portable paths.
-test-s390x:
+test-s390x: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,s390x,s390x-linux,ELF 64-bit MSB executable.* IBM S/390,OFF,$(leave_out_large_files))
 
 # 64-bit Arm: the portable paths, and a plain char that is unsigned.
-test-aarch64:
+test-aarch64: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))
 
 # A Debian package of a hardened native build, and a zip of the 32-bit
 # Windows build, both in $(BUILD)/package.
-package:
+package: tools
 	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON \
 	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
@@ -219,32 +228,21 @@ package:
 	  echo "make package: lintian is not installed, so the package was not checked (Debian: apt-get install lintian)"; \
 	fi
 
-package-windows:
+package-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
 	cd $(BUILD)/win32 && $(call PACKAGE_ENV,.) cpack -G ZIP -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
 
-# Each install's list of files, DESTDIR included (CMake's own list leaves
-# it out), is kept by where it went, so that uninstall removes what went
-# there and nothing else.
-install_list = $(BUILD)/installed/$(subst /,%,$(DESTDIR)$(PREFIX)).txt
-
 install: build
-	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
-	mkdir -p $(BUILD)/installed
-	while IFS= read -r file || [ -n "$$file" ]; do \
-	  case "$$file" in '$(DESTDIR)'*) ;; *) file='$(DESTDIR)'"$$file" ;; esac; \
-	  printf '%s\n' "$$file"; \
-	done < $(BUILD)/install_manifest.txt > '$(install_list)'
+	DESTDIR='$(DESTDIR)' $(CMAKE) --install $(BUILD) --prefix '$(PREFIX)'
 
-# Removes exactly the files that "make install" wrote under this PREFIX
-# (and DESTDIR), then the folder of its own it made, if it is left empty.
+# Removes exactly the files that "make install" writes under this PREFIX
+# (and DESTDIR), from the install layout alone: no build folder is needed.
+# Files that a system package owns stay (DPKG names the tool that knows).
+DPKG ?= dpkg
 uninstall:
-	@[ -f '$(install_list)' ] || { echo "make uninstall: nothing was installed under '$(DESTDIR)$(PREFIX)' from $(BUILD) (give the PREFIX and DESTDIR that make install was given)" >&2; exit 1; }
-	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; done < '$(install_list)'
-	rmdir '$(DESTDIR)$(PREFIX)/share/doc/pbm2wm' 2> /dev/null || true
-	rm -f '$(install_list)'
+	sh cmake/uninstall.sh '$(DESTDIR)' '$(PREFIX)' '$(DPKG)'
 
 clean:
 	rm -rf $(BUILD)

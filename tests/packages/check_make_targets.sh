@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks what the Makefile promises its users, in build folders of its own
 # under BUILD_DIR/make-checks:
-#   - make install and make uninstall by PREFIX and DESTDIR;
+#   - make install and make uninstall by PREFIX and DESTDIR, uninstall
+#     without the build folder, and never a system package's file;
+#   - a machine without cmake or a C++ compiler is told what to install;
 #   - the user's CXXFLAGS win, take effect on an existing build, stay with
 #     it, and CXXFLAGS= clears them;
 #   - builds with common user flags print no warning (they are errors here);
@@ -31,17 +33,45 @@ quiet make BUILD="$build"
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/a
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/b
 check "install honours DESTDIR and PREFIX" test -x "$stage/a/bin/pbm2wm" -a -x "$stage/b/bin/wm2pbm"
+check "install writes five files" test "$(find "$stage/a" -type f | wc -l)" -eq 5
+# Without the build folder: after make clean, and from another folder.
+quiet make clean BUILD="$build"
 quiet make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a
-check "uninstall removes what went under its PREFIX" test -z "$(find "$stage/a" -type f)"
+check "uninstall after make clean removes what went under its PREFIX" test -z "$(find "$stage/a" -type f)"
 check "uninstall removes its own empty folder" test ! -e "$stage/a/share/doc/pbm2wm"
 check "uninstall leaves another PREFIX alone" test "$(find "$stage/b" -type f | wc -l)" -eq 5
 if make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a > "$root/again.log" 2>&1; then
     check "a second uninstall of the same PREFIX is refused" false
 else
-    check "a second uninstall names what it does not know" grep -q "nothing was installed under '$stage/a'" "$root/again.log"
+    check "a second uninstall says nothing is installed there" \
+        grep -q "pbm2wm is not installed under '$stage/a' (give the PREFIX and DESTDIR" "$root/again.log"
 fi
-quiet make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/b
-check "uninstall of the other PREFIX removes its files" test -z "$(find "$stage/b" -type f)"
+make -C "$PWD" -f "$PWD/Makefile" uninstall BUILD="$root/other-build" DESTDIR="$stage" PREFIX=/b > "$root/other.log" 2>&1
+check "uninstall from another build folder removes its files" test -z "$(find "$stage/b" -type f)"
+# A file that a system package owns stays, named; the others go. (A stand-in
+# for dpkg claims the program.)
+quiet make BUILD="$build"
+quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/usr
+printf '#!/bin/sh\ncase "$2" in */bin/pbm2wm) echo "pbm2wm: $2"; exit 0 ;; esac\nexit 1\n' > "$root/dpkg"
+chmod +x "$root/dpkg"
+make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/usr DPKG="$root/dpkg" > "$root/owned.log" 2>&1
+check "uninstall leaves a system package's file" test -x "$stage/usr/bin/pbm2wm" -a ! -e "$stage/usr/bin/wm2pbm"
+check "uninstall names the file it left and its package" \
+    grep -q "left $stage/usr/bin/pbm2wm: it belongs to the system package pbm2wm" "$root/owned.log"
+
+# Building without the tools: one line naming the packages, the last before
+# make's own.
+tools_hint='apt-get install cmake make g++'
+last_words() { tail -n 2 "$1" | head -n 1; }
+make demo BUILD="$root/no-tools" CMAKE=no-such-cmake > /dev/null 2> "$root/no-cmake.err"
+check "without cmake, the packages to install" bash -c "tail -n 2 '$root/no-cmake.err' | head -n 1 | grep -q '$tools_hint'"
+check "without cmake, nothing else runs first" test "$(wc -l < "$root/no-cmake.err")" -eq 2
+make test BUILD="$root/no-tools" CXX=no-such-c++ > /dev/null 2> "$root/no-cxx.err"
+check "without the compiler CXX names, the packages" bash -c "tail -n 2 '$root/no-cxx.err' | head -n 1 | grep -q '$tools_hint'"
+mkdir -p "$root/bin"
+for tool in sh make "$(command -v cmake)"; do ln -sf "$(command -v "$tool")" "$root/bin/"; done
+env PATH="$root/bin" make package BUILD="$root/no-tools" > /dev/null 2> "$root/no-cc.err"
+check "without c++ or g++, the packages" bash -c "tail -n 2 '$root/no-cc.err' | head -n 1 | grep -q 'no C++ compiler .*$tools_hint'"
 
 # The user's compiler flags.
 quiet make BUILD="$build" CXXFLAGS='-O1 -g'

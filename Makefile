@@ -31,16 +31,16 @@ WINESERVER ?= /usr/lib/wine/wineserver64
 KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh
 GTEST_SOURCE ?= /usr/src/googletest
 
-# Reproducible packages: their files are dated by the last commit, or
-# without git by the release date, unless SOURCE_DATE_EPOCH is set.
-PACKAGE_ENV = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null || cat $(1)/release-epoch)}
+# Reproducible packages: their files are dated by their commit, from a clone
+# or a release tarball alike (see the script).
+PACKAGE_ENV = SOURCE_DATE_EPOCH=$$(sh $(abspath cmake/source_date.sh) $(abspath .) $(abspath $(1)))
 # make package checks the package with lintian, where it is installed.
 LINTIAN ?= lintian
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: all tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows
+	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist
 
 all: build
 
@@ -219,11 +219,12 @@ package: tools
 	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
 	$(call compile,$(BUILD)/deb)
-	cd $(BUILD)/deb && $(call PACKAGE_ENV,.) cpack -G DEB -B $(abspath $(BUILD))/package
+	cd $(BUILD)/deb && $(call PACKAGE_ENV,$(BUILD)/deb) cpack -G DEB -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
-	@if command -v $(LINTIAN) > /dev/null; then \
-	  $(LINTIAN) --fail-on error,warning $(BUILD)/package/pbm2wm_$(VERSION)_*.deb && \
-	  echo "lintian: no error or warning in $(BUILD)/package/pbm2wm_$(VERSION)_*.deb"; \
+	@deb=$$(ls $(BUILD)/package/pbm2wm_$(VERSION)_*.deb); \
+	if command -v $(LINTIAN) > /dev/null; then \
+	  $(LINTIAN) --fail-on error,warning $$deb && \
+	  echo "lintian: no error or warning in $$deb"; \
 	else \
 	  echo "make package: lintian is not installed, so the package was not checked (Debian: apt-get install lintian)"; \
 	fi
@@ -231,7 +232,7 @@ package: tools
 package-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
-	cd $(BUILD)/win32 && $(call PACKAGE_ENV,.) cpack -G ZIP -B $(abspath $(BUILD))/package
+	cd $(BUILD)/win32 && $(call PACKAGE_ENV,$(BUILD)/win32) cpack -G ZIP -B $(abspath $(BUILD))/package
 	rm -rf $(BUILD)/package/_CPack_Packages
 
 install: build
@@ -243,6 +244,14 @@ install: build
 DPKG ?= dpkg
 uninstall:
 	sh cmake/uninstall.sh '$(DESTDIR)' '$(PREFIX)' '$(DPKG)'
+
+# The release tarball, from the last commit (what is not committed is not
+# in it): the same bytes whenever it is made, its tree dated by the commit.
+dist:
+	@command -v git > /dev/null 2>&1 && git rev-parse --verify -q HEAD > /dev/null || { echo "make dist: it is made from a git checkout's last commit (Debian: apt-get install git)" >&2; exit 1; }
+	mkdir -p $(BUILD)
+	git archive --format=tar --prefix=pbm2wm-$(VERSION)/ HEAD | gzip -9 -n > $(BUILD)/pbm2wm-$(VERSION).tar.gz
+	@echo "make dist: $(BUILD)/pbm2wm-$(VERSION).tar.gz, from commit $$(git rev-parse --short HEAD)"
 
 clean:
 	rm -rf $(BUILD)

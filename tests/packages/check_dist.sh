@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The release tarball: "make dist" gives the same bytes each time; unpacked
+# where git cannot run, its tree builds, passes "make test", and makes the
+# very Debian package that a clone of the same commit makes.
+#   check_dist.sh BUILD_DIR   (BUILD_DIR/package holds the clone's package)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(cd "$1" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+tarball=$build/pbm2wm-$version.tar.gz
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+
+make dist BUILD="$build" > /dev/null
+mv "$tarball" "$scratch/first.tar.gz"
+make dist BUILD="$build" > /dev/null
+cmp -s "$scratch/first.tar.gz" "$tarball" || fail "make dist made different bytes twice"
+
+tar -xzf "$tarball" -C "$scratch"
+tree=$scratch/pbm2wm-$version
+[ "$(cat "$tree/cmake/source-date.txt")" = "$(git log -1 --format=%ct)" ] ||
+    fail "the tarball's tree does not carry its commit's date"
+# A machine without git: a stand-in that fails comes first on the PATH.
+mkdir "$scratch/no-git"
+printf '#!/bin/sh\necho "git: not on this machine" >&2\nexit 127\n' > "$scratch/no-git/git"
+chmod +x "$scratch/no-git/git"
+export PATH="$scratch/no-git:$PATH"
+if ! env -u SOURCE_DATE_EPOCH make -C "$tree" test > "$scratch/test.log" 2>&1; then
+    tail -n 20 "$scratch/test.log"
+    fail "make test failed in the tarball's tree"
+fi
+if ! env -u SOURCE_DATE_EPOCH make -C "$tree" package > "$scratch/package.log" 2>&1; then
+    tail -n 20 "$scratch/package.log"
+    fail "make package failed in the tarball's tree"
+fi
+for deb in "$build"/package/pbm2wm_"$version"_*.deb; do
+    cmp -s "$deb" "$tree/build/package/$(basename "$deb")" ||
+        fail "the tarball's tree makes another $(basename "$deb") than the clone"
+done
+[ "$failed" -eq 0 ] && echo "dist: $tarball is reproducible, builds and tests without git, and makes the clone's package"
+exit "$failed"

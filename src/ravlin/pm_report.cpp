@@ -78,7 +78,8 @@ void prepare_standard_streams() {
     printf("usage: %s %s\n%s"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and exit\n"
-           "               (long options may take one dash too: -help, -version)\n"
+           "               (long options may take one dash too: -help, -version;\n"
+           "               any beginning of a long option that fits it alone will do)\n"
            "  --           end of options (for a file whose name starts with \"-\")\n"
            "\n"
            "Exit status: 0 after a complete conversion, 1 on any error.\n",

@@ -120,19 +120,31 @@ fuzz: tools
 	    $(BUILD)/fuzzing/corpus_$$name $$seeds fuzz/regressions < /dev/null || exit 1; \
 	done < $(BUILD)/fuzzing/fuzz_targets.txt
 
+# The programs for another processor, counted under qemu: processor, what
+# is said where its cross compiler or qemu is missing, and the status that
+# ends the line then (0 goes on).
+cross_programs = if command -v $(1)-linux-gnu-g++ > /dev/null && command -v qemu-$(1)-static > /dev/null; then \
+	  $(call configure_cross,$(1),$(1)-linux,-DPBM2WM_CROSS_NATIVE=OFF) > /dev/null && $(call compile,$(BUILD)/$(1)); \
+	else echo "make $@: $(2) (Debian: apt-get install g++-$(1)-linux-gnu qemu-user-static)" >&2; exit $(3); fi
+
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
-# smoke run. The table lands in $(BUILD)/bench/results.md.
+# smoke run. The table lands in $(BUILD)/bench/results.md. It counts the
+# aarch64 and s390x programs too, where their cross compilers and qemu are
+# there.
 bench: build portable
+	@$(call cross_programs,aarch64,no aarch64 counts without the aarch64 cross compiler and qemu,0)
+	@$(call cross_programs,s390x,no s390x counts without the s390x cross compiler and qemu,0)
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
-# Fails when a case's instruction count, under callgrind, exceeds its limit
-# in bench/performance_limits.txt.
+# Fails when a case's instruction count, under callgrind (or qemu, for the
+# aarch64 cases), exceeds its limit in bench/performance_limits.txt.
 check-performance: build portable
+	@$(call cross_programs,aarch64,the aarch64 cases need the aarch64 cross compiler and qemu,1)
 	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt
 
 # The programs with the portable plain packer, beside the native build, and
 # the benchmark's helper, for the two targets above.
-portable: tools
+portable: build
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target bench_tool
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable)

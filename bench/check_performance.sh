@@ -6,7 +6,8 @@
 #   check_performance.sh BUILD_DIR LIMITS
 #
 # BUILD_DIR holds the programs and bench/bench_tool; BUILD_DIR/portable the
-# programs built with PBM2WM_SIMD=OFF.
+# programs built with PBM2WM_SIMD=OFF; BUILD_DIR/aarch64 the 64-bit Arm
+# programs, counted under qemu.
 set -euo pipefail
 build=$1
 limits=$2
@@ -16,6 +17,8 @@ mkdir -p "$work"
 
 # shellcheck source=callgrind.sh
 source "$(dirname "$0")/callgrind.sh"
+# shellcheck source=qemu_count.sh
+source "$(dirname "$0")/qemu_count.sh"
 if ! command -v "$valgrind" > /dev/null; then
     echo "check-performance: valgrind is needed to count instructions (Debian: apt-get install valgrind)" >&2
     exit 1
@@ -38,7 +41,10 @@ while read -r name program variant layout width height option limit; do
     fi
     [ "$option" = - ] && option=
     # shellcheck disable=SC2086 # no option, or one word
-    count=$(instructions "$build/$variant/$program" $option "$input")
+    case $variant in
+        aarch64 | s390x) count=$(qemu_instructions "$variant" "$build/$variant/$program" $option "$input") ;;
+        *) count=$(instructions "$build/$variant/$program" $option "$input") ;;
+    esac
     if [ -z "$count" ]; then
         echo "check-performance: $name: callgrind counted nothing" >&2
         exit 1

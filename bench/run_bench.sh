@@ -133,6 +133,47 @@ else
         awk -v n="$name" -v s="$width x $height" -v w="$what" -v c="$count" -v b="$bytes" \
             'BEGIN { printf "| %s | %s | %s | %.2f |\n", n, s, w, c / b }' >> "$table"
     done
+    # The plain reader's cost per byte on every processor there is a build
+    # for: images 1001 pixels wide in the three layouts, 50 and 550 rows;
+    # the difference of the counts over the difference of the sizes, so
+    # that start-up cancels out. x86-64 under callgrind, the others under
+    # qemu (qemu_count.sh).
+    # shellcheck source=qemu_count.sh
+    source "$(dirname "$0")/qemu_count.sh"
+    builds=(". x86-64, SIMD" "portable x86-64, portable")
+    for arch in aarch64 s390x; do
+        [ -x "$build/$arch/pbm2wm" ] && command -v "qemu-$arch-static" > /dev/null && builds+=("$arch $arch")
+    done
+    {
+        echo
+        echo "Plain PBM per byte, 1001 pixels wide, the difference of 550 and 50 rows:"
+        echo
+        echo "| build | rows | lines of 70 | spaced |"
+        echo "|---|---|---|---|"
+    } >> "$table"
+    for spec in "${builds[@]}"; do
+        read -r folder label <<< "$spec"
+        program=$build/$folder/pbm2wm
+        [ -x "$program" ] || continue
+        row="| $label |"
+        for layout in rows plain spaced; do
+            sizes=()
+            counts=()
+            for height in 50 550; do
+                file="$out/method_${layout}_$height.pbm"
+                [ -s "$file" ] || "$tool" generate "$layout" 1001 "$height" 7 > "$file"
+                sizes+=("$(wc -c < "$file")")
+                case $folder in
+                    aarch64 | s390x) counts+=("$(qemu_instructions "$folder" "$program" "$file")") ;;
+                    *) counts+=("$(instructions "$program" "$file")") ;;
+                esac
+            done
+            row+=$(awk -v a="${counts[0]}" -v b="${counts[1]}" -v sa="${sizes[0]}" -v sb="${sizes[1]}" \
+                'BEGIN { printf " %.2f |", (b - a) / (sb - sa) }')
+        done
+        echo "$row" >> "$table"
+    done
+
     printf 'P1\n3 2\n010\n101\n' > "$out/tiny.pbm"
     start_program=$(instructions "$build/pbm2wm" "$out/tiny.pbm")
     start_cat=$(instructions cat "$out/tiny.pbm")

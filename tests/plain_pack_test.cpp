@@ -1,7 +1,7 @@
 // The plain raster packer against the per-pixel reference: random plain
 // rasters with every kind of whitespace, CR LF, comments, bad bytes and
 // cuts, shifted through every alignment of the 16-character windows and
-// across the 64 KiB chunk refills, converted with the SSE2 classifier (where
+// across the 64 KiB chunk refills, converted with the SIMD classifier (where
 // the build has it) and the portable one. Same bytes out, same message.
 #include "pbm_plain_classify.h"
 #include "pbm_plain_pack.h"
@@ -66,15 +66,17 @@ void expect_classifier_agrees_with_the_library(const char* name) {
             }
         }
     }
-    // Pairs: 16 digits each followed by whitespace, one byte changed.
-    for (int position = 0; position < 32; ++position) {
+    // Pairs: 16 digits each followed by whitespace (blanks alone, as most
+    // producers write them, or blanks and line ends), one byte changed.
+    for (int position = 0; position < 64; ++position) {
         for (int byte = 0; byte < 256; ++byte) {
+            bool blanks_alone = position >= 32;
             unsigned char characters[32];
             for (int i = 0; i < 32; i += 2) {
                 characters[i] = static_cast<unsigned char>(i % 6 == 0 ? '1' : '0');
-                characters[i + 1] = static_cast<unsigned char>(i % 4 == 0 ? ' ' : '\n');
+                characters[i + 1] = static_cast<unsigned char>(i % 4 == 0 || blanks_alone ? ' ' : '\n');
             }
-            characters[position] = static_cast<unsigned char>(byte);
+            characters[position % 32] = static_cast<unsigned char>(byte);
             bool pairs = true;
             unsigned values = 0;
             for (int i = 0; i < 32; i += 2) {
@@ -95,6 +97,9 @@ TEST(PlainPacker, ClassifiersAgreeWithTheLibraryOnEveryByteAtEveryPosition) {
 #if defined(PBM2WM_HAVE_SSE2)
     expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
 #endif
+#if defined(PBM2WM_HAVE_NEON)
+    expect_classifier_agrees_with_the_library<pbm_plain::neon_classifier>("NEON");
+#endif
 }
 
 TEST(PlainPacker, RandomRastersAtEveryAlignmentMatchTheReference) {
@@ -104,7 +109,7 @@ TEST(PlainPacker, RandomRastersAtEveryAlignmentMatchTheReference) {
             for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 70, 129}) {
                 int height = 1 + static_cast<int>(random() % 6);
                 std::string pbm = random_plain(random, width, height, offset, width % 2 ? 0 : 200);
-                SCOPED_TRACE((simd ? "SSE2, " : "portable, ") + std::to_string(width) + " x " +
+                SCOPED_TRACE((simd ? "SIMD, " : "portable, ") + std::to_string(width) + " x " +
                              std::to_string(height) + ", offset " + std::to_string(offset));
                 expect_same_as_reference(pbm, simd);
                 // Cut anywhere: the whole rows, and the row the message names.
@@ -122,7 +127,7 @@ TEST(PlainPacker, ChunkRefillsMatchTheReference) {
     for (bool simd : classifiers()) {
         for (int offset : {0, 5, 13}) {
             for (auto size : {std::pair{70, 3000}, {9000, 20}, {600001, 1}}) {
-                SCOPED_TRACE((simd ? "SSE2, " : "portable, ") + std::to_string(size.first) + " x " +
+                SCOPED_TRACE((simd ? "SIMD, " : "portable, ") + std::to_string(size.first) + " x " +
                              std::to_string(size.second) + ", offset " + std::to_string(offset));
                 std::string pbm = random_plain(random, size.first, size.second, offset, 0);
                 size_t header = pbm.find('\n', 3) + 1;

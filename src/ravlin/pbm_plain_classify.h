@@ -3,9 +3,10 @@
 // its low bit cleared is "0"), their values (the low bit, gathered with the
 // first character in bit 15, as a packed row holds pixels), which are
 // whitespace (pbm_is_whitespace), and whether 32 characters are 16
-// digit-whitespace pairs. Two classifiers give the same masks through one
-// interface: SSE2 where the build targets it, and 64-bit words everywhere;
-// the tests hold both to the library's definitions, byte by byte.
+// digit-whitespace pairs. The classifiers give the same masks through one
+// interface: SSE2 or NEON where the build targets it (simd_classifier), and
+// 64-bit words everywhere; the tests hold each to the library's
+// definitions, byte by byte.
 #pragma once
 
 #include "pm_simd.h"
@@ -44,11 +45,15 @@ struct portable_classifier {
     static digit_masks digits(const unsigned char* characters) {
         uint64_t low = load_little_endian(characters);
         uint64_t high = load_little_endian(characters + 8);
-        auto digit_bits = [](uint64_t word) {
-            return gather_low_bits(zero_bytes((word & every_byte(0xFE)) ^ every_byte('0')) >> 7);
-        };
-        return {digit_bits(low) | digit_bits(high) << 8,
-                gather_low_bits_first_high(low & every_byte(1)) << 8 | gather_low_bits_first_high(high & every_byte(1))};
+        // 0 in the bytes that are digits.
+        uint64_t low_off = (low & every_byte(0xFE)) ^ every_byte('0');
+        uint64_t high_off = (high & every_byte(0xFE)) ^ every_byte('0');
+        unsigned values =
+            gather_low_bits_first_high(low & every_byte(1)) << 8 | gather_low_bits_first_high(high & every_byte(1));
+        // A window of digits alone, the common one, needs no gathering.
+        if ((low_off | high_off) == 0) return {0xFFFF, values};
+        auto digit_bits = [](uint64_t off) { return gather_low_bits(zero_bytes(off) >> 7); };
+        return {digit_bits(low_off) | digit_bits(high_off) << 8, values};
     }
 
     // Bit i: byte i of word is whitespace (blank, or tab to CR: 9 to 13).
@@ -70,11 +75,21 @@ struct portable_classifier {
 // the digits' values, the first in bit 15: the layout "0 1 1 0 ..." that
 // many producers write, taken 16 pixels at a time.
 inline bool portable_classifier::pairs(const unsigned char* characters, unsigned* values) {
+    constexpr uint64_t lane_tops = 0x8000800080008000ull;
     unsigned gathered = 0;
     for (int i = 0; i < 4; ++i) {
         uint64_t word = load_little_endian(characters + 8 * i);
-        if ((word & 0x00FE00FE00FE00FEull) != 0x0030003000300030ull) return false;
-        if ((whitespace_bits(word) & 0xAA) != 0xAA) return false;
+        // Digits and blanks, the common pairs, at once; others in full.
+        if ((word & 0xFFFEFFFEFFFEFFFEull) != 0x2030203020302030ull) {
+            if ((word & 0x00FE00FE00FE00FEull) != 0x0030003000300030ull) return false;
+            // The odd bytes, one to each 16-bit lane, with room above: each
+            // must be a blank (0 once 0x20 is taken away) or tab to CR (9 to 13).
+            uint64_t odd = (word >> 8) & 0x00FF00FF00FF00FFull;
+            uint64_t blank = ~((odd ^ 0x0020002000200020ull) + 0x7FFF7FFF7FFF7FFFull) & lane_tops;
+            uint64_t control = (odd + (0x8000800080008000ull - 0x0009000900090009ull)) &
+                               ~(odd + (0x8000800080008000ull - 0x000E000E000E000Eull)) & lane_tops;
+            if ((blank | control) != lane_tops) return false;
+        }
         // The low bits of bytes 0, 2, 4, 6 into bits 63, 62, 61, 60.
         auto four = static_cast<unsigned>(((word & 0x0001000100010001ull) * 0x8000400020001000ull) >> 60);
         gathered |= four << (12 - 4 * i);
@@ -130,6 +145,58 @@ struct sse2_classifier {
         return true;
     }
 };
+using simd_classifier = sse2_classifier;
+#define PBM2WM_HAVE_SIMD_CLASSIFIER 1
+#endif
+
+#if defined(PBM2WM_HAVE_NEON)
+struct neon_classifier {
+    // NEON has no movemask: a byte's flag (0xFF or 0) is kept as the bit of
+    // its place, and the two halves are added up into bytes, byte i into
+    // bit i. Where only "all" matters, the smallest flag tells.
+    static unsigned gather(uint8x16_t flags) {
+        static constexpr uint8_t places[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        uint8x16_t bits = vandq_u8(flags, vld1q_u8(places));
+        return static_cast<unsigned>(vaddv_u8(vget_low_u8(bits))) |
+               static_cast<unsigned>(vaddv_u8(vget_high_u8(bits))) << 8;
+    }
+    static bool all(uint8x16_t flags) { return vminvq_u8(flags) == 0xFF; }
+
+    static uint8x16_t digit_flags(uint8x16_t bytes) {
+        return vceqq_u8(vandq_u8(bytes, vdupq_n_u8(0xFE)), vdupq_n_u8('0'));
+    }
+
+    // The low bits, the first byte's in bit 15: the two halves as words
+    // (little-endian lanes), gathered as the portable classifier does.
+    static unsigned value_bits(uint8x16_t bytes) {
+        static constexpr uint8_t places[16] = {128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1};
+        uint8x16_t bits = vandq_u8(vtstq_u8(bytes, vdupq_n_u8(1)), vld1q_u8(places));
+        return static_cast<unsigned>(vaddv_u8(vget_low_u8(bits))) << 8 | static_cast<unsigned>(vaddv_u8(vget_high_u8(bits)));
+    }
+
+    static uint8x16_t whitespace_flags(uint8x16_t bytes) {
+        // Tab to CR are 9 to 13: less 9, at most 4 (unsigned).
+        return vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(' ')), vcleq_u8(vsubq_u8(bytes, vdupq_n_u8(9)), vdupq_n_u8(4)));
+    }
+
+    static digit_masks digits(const unsigned char* characters) {
+        uint8x16_t bytes = vld1q_u8(characters);
+        uint8x16_t flags = digit_flags(bytes);
+        return {all(flags) ? 0xFFFFu : gather(flags), value_bits(bytes)};
+    }
+
+    static unsigned whitespace(const unsigned char* characters) { return gather(whitespace_flags(vld1q_u8(characters))); }
+
+    // The even characters of 32 and the odd ones, as one load parts them.
+    static bool pairs(const unsigned char* characters, unsigned* values) {
+        uint8x16x2_t parted = vld2q_u8(characters);
+        if (!all(vandq_u8(digit_flags(parted.val[0]), whitespace_flags(parted.val[1])))) return false;
+        *values = value_bits(parted.val[0]);
+        return true;
+    }
+};
+using simd_classifier = neon_classifier;
+#define PBM2WM_HAVE_SIMD_CLASSIFIER 1
 #endif
 
 inline int count_trailing_zeros(unsigned value) {  // value != 0

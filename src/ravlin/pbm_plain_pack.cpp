@@ -30,8 +30,8 @@ namespace {
 
 using namespace pbm_plain;
 
-#if defined(PBM2WM_HAVE_SSE2)
-bool use_sse2 = true;
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+bool use_simd = true;
 #endif
 
 // ---- writing bits into a packed row ----
@@ -176,9 +176,15 @@ uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink)
         }
         unsigned pixels = masks.values;
         int count = 16;
-        size_t characters = 16;
         if (masks.digits == 0x5555 && at + 16 <= last && classifier::pairs(at, &pixels)) {
-            characters = 32;
+            // Pairs go on as they went: the next 32 characters are tried as
+            // pairs first, without the digits' masks.
+            do {
+                writer.put(pixels, 16);
+                at += 32;
+                left -= 16;
+            } while (at + 16 <= last && left >= 16 && classifier::pairs(at, &pixels));
+            continue;
         } else if (masks.digits == 0x5555 && leading_pairs(masks.digits, classifier::whitespace(at)) == 8) {
             pixels = pair_values(masks.values);
             count = 8;
@@ -196,7 +202,7 @@ uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink)
             count = 16 - length;
         }
         writer.put(pixels, count);
-        at += characters;
+        at += 16;
         left -= static_cast<unsigned>(count);
     }
     sink->take(writer);
@@ -278,8 +284,8 @@ pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows,
 }  // namespace
 
 bool pbm_plain_use_simd(bool on) {
-#if defined(PBM2WM_HAVE_SSE2)
-    use_sse2 = on;
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+    use_simd = on;
     return true;
 #else
     (void)on;
@@ -292,8 +298,8 @@ pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int w
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     bit_sink sink{row, stride * static_cast<size_t>(rows), 0};
     *complete = 0;
-#if defined(PBM2WM_HAVE_SSE2)
-    if (use_sse2) return pack_rows<sse2_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+    if (use_simd) return pack_rows<simd_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
 #endif
     return pack_rows<portable_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
 }

@@ -21,6 +21,6 @@ pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int w
                                    uint64_t pixels_in_image, int* complete);
 int pbm_plain_bad_character(const pm_record* record);
 
-// Tests and the benchmark: true selects the SSE2 classifier, false the
-// portable one. Returns whether this build has the SSE2 one.
+// Tests and the benchmark: true selects the SIMD classifier (SSE2 or NEON),
+// false the portable one. Returns whether this build has a SIMD one.
 bool pbm_plain_use_simd(bool on);

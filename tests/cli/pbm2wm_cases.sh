@@ -108,7 +108,6 @@ directory            | folder                  | none     | capture | 1 | empty 
 empty input          | (none)                  | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
 graymap              | gray.pbm                | none     | capture | 1 | empty | ^pbm2wm: gray\.pbm: is a PGM | 1
 byte-order mark      | marked.pbm              | none     | capture | 1 | empty | ^pbm2wm: marked\.pbm: starts with a UTF-8 byte-order mark \(EF BB BF\) before its P1 or P4; a PBM image starts with P1 or P4$ | 1
-directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^pbm2wm: standard input: is a directory, not a PBM image$ | 1
 lone P               | lone_p.pbm              | none     | capture | 1 | empty | ^pbm2wm: lone_p\.pbm: not a PBM image | 1
 magic only           | magic_only.pbm          | none     | capture | 1 | empty | ^pbm2wm: magic_only\.pbm: image header is truncated$ | 1
 no height            | (none)                  | no_height.pbm | capture | 1 | empty | ^pbm2wm: standard input: image header is truncated$ | 1
@@ -150,6 +149,9 @@ TABLE
 )
 
 run_table "$cases"
+# A directory as standard input: Windows' shell refuses to redirect from
+# one, so only a POSIX build meets it.
+[[ "$program" == *.exe ]] || run_table "directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^pbm2wm: standard input: is a directory, not a PBM image$ | 1"
 run_table "$(other_format_rows pbm2wm 'is ' '; a PBM bitmap is needed \(an image tool can convert it: see "Converting other images" in pbm2wm\(1\) or the README\)' \
     'not a PBM image \(it starts with neither P1 nor P4\)')"
 

@@ -99,7 +99,6 @@ missing file         | missing.wm              | none     | capture | 1 | empty 
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
 short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
-directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^wm2pbm: standard input: is a directory, not a CMU window manager bitmap$ | 1
 PBM behind a byte-order mark | marked.pbm      | none     | capture | 1 | empty | ^wm2pbm: marked\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
 plain, its beginning | -p ten.wm               | none     | capture | 0 | hex:TENPLAIN       | empty | 0
 plain, a longer one  | --pla ten.wm            | none     | capture | 0 | hex:TENPLAIN       | empty | 0
@@ -136,6 +135,9 @@ stdout closed        | ten.wm                  | none     | closed  | 1 | empty 
 TABLE
 )
 run_table "$cases"
+# A directory as standard input: Windows' shell refuses to redirect from
+# one, so only a POSIX build meets it.
+[[ "$program" == *.exe ]] || run_table "directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^wm2pbm: standard input: is a directory, not a CMU window manager bitmap$ | 1"
 run_table "$(other_format_rows wm2pbm 'is ' ', not a CMU window manager bitmap' \
     'not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)')"
 

@@ -186,10 +186,12 @@ TEST(PlainPacker, AReadThatFailsInTheHeaderLeavesNoOutputAndReadsNothingMore) {
     // after it, before any digit.
     for (std::string header : {"P1 3 2\n", "P1\n3 2\n\n  ", "P1 3 2 # a comment\n\t"}) {
         for (int failing = 1; failing <= static_cast<int>(header.size()) + 1; ++failing) {
-            conversion cut = convert_stream_reporting(stream_failing(header + "010\n101\n", {1, failing}));
+            int reads_after = 0;
+            conversion cut =
+                convert_stream_reporting(stream_failing(header + "010\n101\n", {1, failing, EAGAIN, false, &reads_after}));
             EXPECT_EQ(cut.failure, read_error) << hex(header) << ", read " << failing;
             EXPECT_EQ(cut.bytes, "") << hex(header) << ", read " << failing;
-            EXPECT_EQ(reads_after_failure(), 0) << hex(header) << ", read " << failing;
+            EXPECT_EQ(reads_after, 0) << hex(header) << ", read " << failing;
         }
     }
 }

@@ -82,9 +82,10 @@ TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
         for (int failing : {1, 2, 3}) {
             // A reason left over from elsewhere is no reason for this one.
             errno = EAGAIN;
-            conversion cut = each.convert(stream_failing(each.input, {7, failing, 0}));
+            int reads_after = 0;
+            conversion cut = each.convert(stream_failing(each.input, {7, failing, 0, false, &reads_after}));
             EXPECT_EQ(cut.failure, read_error) << each.what << ", read " << failing;
-            EXPECT_EQ(reads_after_failure(), 0) << each.what << ", read " << failing;
+            EXPECT_EQ(reads_after, 0) << each.what << ", read " << failing;
         }
     }
 }

@@ -240,9 +240,6 @@ struct failing_source {
     int reads;
 };
 
-// Of the stream made last.
-int reads_after_its_failure = 0;
-
 ssize_t read_failing_once(void* cookie, char* buffer, size_t size) {
     auto* source = static_cast<failing_source*>(cookie);
     int read = ++source->reads;
@@ -250,7 +247,9 @@ ssize_t read_failing_once(void* cookie, char* buffer, size_t size) {
         if (source->plan.reason != 0) errno = source->plan.reason;
         return -1;
     }
-    if (source->plan.failing_read > 0 && read > source->plan.failing_read) ++reads_after_its_failure;
+    if (source->plan.failing_read > 0 && read > source->plan.failing_read && source->plan.reads_after_failure != nullptr) {
+        ++*source->plan.reads_after_failure;
+    }
     size_t count = std::min({size, source->plan.piece, source->bytes.size() - source->at});
     memcpy(buffer, source->bytes.data() + source->at, count);
     source->at += count;
@@ -271,16 +270,13 @@ int close_failing_source(void* cookie) {
 bool has_custom_streams() { return true; }
 
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
-    reads_after_its_failure = 0;
     cookie_io_functions_t functions{read_failing_once, nullptr, nullptr, close_failing_source};
     return fopencookie(new failing_source{bytes, 0, plan, 0}, "rb", functions);
 }
 
-int reads_after_failure() { return reads_after_its_failure; }
 #else
 bool has_custom_streams() { return false; }
 FILE* stream_failing(const std::string&, const failing_stream&) { return nullptr; }
-int reads_after_failure() { return 0; }
 #endif
 
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {

@@ -91,16 +91,18 @@ bool has_custom_streams();
 // reason (EAGAIN, as a non-blocking pipe does when its writer is slow; 0
 // leaves errno as it was, as some C libraries do); the reads after it go
 // on where it stopped. Its close fails, the same way, where close_fails.
+// The reads it is asked for after the failing one are counted in
+// *reads_after_failure, where given (the caller's, since the stream is
+// gone once the library closes it).
 struct failing_stream {
     size_t piece;
     int failing_read;
     int reason = EAGAIN;
     bool close_fails = false;
+    int* reads_after_failure = nullptr;
 };
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan);
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);
-// How many reads the stream made last was asked for after its failing one.
-int reads_after_failure();
 
 // pm_error, turned into an exception carrying its message.
 struct pm_failure : std::runtime_error {

@@ -16,10 +16,8 @@
 // header number is checked against its limit before it is used.
 #include "pbm_plain_pack.h"
 #include "pm_record.h"
-#include "pm_stdio.h"
 #include "ravlin.h"
 
-#include <cstring>
 
 namespace {
 
@@ -163,7 +161,7 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // The stream is the library's from here on, also if the header fails.
     pm_begin_raster(stream, 0, 0);
     pm_record* record = pm_record_of(stream);
-    *format = read_format(stream, record->headers > 0);
+    *format = read_format(stream, record->held_image);
     int after_magic = pm_getc(record);
     if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
         if (after_magic == EOF) pm_report_early_end(stream, "image header is truncated");
@@ -185,7 +183,7 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
         if (first != EOF) ungetc(first, stream);
     }
     if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
-    ++record->headers;
+    record->held_image = true;
     pm_begin_raster(stream, *width, *height);
 }
 

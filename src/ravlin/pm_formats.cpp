@@ -13,9 +13,17 @@ bool starts_with(bytes start, size_t size, const char* signature, size_t length)
     return size >= length && memcmp(start, signature, length) == 0;
 }
 
-// A PNM magic number (the portable anymap family): "P" and the digit, then whitespace or a comment.
-bool is_pnm_magic(bytes start, size_t size, char digit) {
-    return size >= 3 && start[0] == 'P' && start[1] == digit && (pbm_is_whitespace(start[2]) || start[2] == '#');
+// The portable anymap family by its magic number: "P" and a digit, then
+// whitespace or a comment.
+pm_format pnm_format_of(bytes start, size_t size) {
+    if (size < 3 || start[0] != 'P' || !(pbm_is_whitespace(start[2]) || start[2] == '#')) return {pm_format_kind::unknown, nullptr};
+    switch (start[1]) {
+        case '1': case '4': return {pm_format_kind::pbm, "a PBM image"};
+        case '2': case '5': return {pm_format_kind::pnm, "a PGM (graymap) image"};
+        case '3': case '6': return {pm_format_kind::pnm, "a PPM (pixmap) image"};
+        case '7': return {pm_format_kind::pnm, "a PAM image"};
+        default: return {pm_format_kind::unknown, nullptr};
+    }
 }
 
 uint32_t little_endian_32(bytes at) {
@@ -79,12 +87,10 @@ pm_format pm_format_of(const unsigned char* start, size_t size) {
     }
     if (is_bmp(start, size)) return {pm_format_kind::other, "a BMP image"};
     if (is_xbm(start, size)) return {pm_format_kind::other, "an XBM image"};
-    if (is_pnm_magic(start, size, '1') || is_pnm_magic(start, size, '4')) return {pm_format_kind::pbm, "a PBM image"};
-    if (is_pnm_magic(start, size, '2') || is_pnm_magic(start, size, '5')) return {pm_format_kind::pnm, "a PGM (graymap) image"};
-    if (is_pnm_magic(start, size, '3') || is_pnm_magic(start, size, '6')) return {pm_format_kind::pnm, "a PPM (pixmap) image"};
-    if (is_pnm_magic(start, size, '7')) return {pm_format_kind::pnm, "a PAM image"};
-    const char mark[] = "\xEF\xBB\xBF";
-    if (starts_with(start, size, mark, 3) && (is_pnm_magic(start + 3, size - 3, '1') || is_pnm_magic(start + 3, size - 3, '4'))) {
+    pm_format pnm = pnm_format_of(start, size);
+    if (pnm.kind != pm_format_kind::unknown) return pnm;
+    // A PBM image that an editor saved with a UTF-8 byte-order mark first.
+    if (starts_with(start, size, "\xEF\xBB\xBF", 3) && pnm_format_of(start + 3, size - 3).kind == pm_format_kind::pbm) {
         return {pm_format_kind::pbm_behind_mark, "a PBM image"};
     }
     return {pm_format_kind::unknown, nullptr};

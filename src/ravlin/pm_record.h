@@ -24,7 +24,7 @@ struct pm_record {
     pm_record* next;
     char* name;         // as given to pm_openr; null for a stream it did not open
     int read_error;     // errno of the stream's first failed read; 0 while none
-    int headers;        // how many image headers were read from it
+    bool held_image;    // whether an image's header was read from it before
     int width;          // the image being read, for messages: its width,
     int rows;           // its rows,
     uint64_t pixels;    // and the pixels read so far

@@ -126,9 +126,11 @@ const char* pm_stream_name(FILE* stream) {
 
 void pm_report_early_end(FILE* stream, const char* what) {
     int reason = first_read_error(stream);
-    // A directory on standard input opens, and fails at its first read.
-    if (reason != 0 && is_directory(stream)) pm_error("%s: is a directory, not %s", pm_stream_name(stream), pm_program_input());
-    if (reason != 0) pm_error("%s: read error: %s", pm_stream_name(stream), strerror(reason));
+    if (reason != 0) {
+        // A directory on standard input opens, and fails at its first read.
+        if (is_directory(stream)) pm_error("%s: is a directory, not %s", pm_stream_name(stream), pm_program_input());
+        pm_error("%s: read error: %s", pm_stream_name(stream), strerror(reason));
+    }
     pm_error("%s: %s", pm_stream_name(stream), what);
 }
 

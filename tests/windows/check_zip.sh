@@ -11,6 +11,7 @@ wine=${2:-/usr/lib/wine/wine}
 wineserver=${3:-/usr/lib/wine/wineserver64}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$build/package/pbm2wm-${version}-win32.zip
+repository=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 export WINEDEBUG=-all WINEPREFIX=$scratch/wine-prefix
 mkdir "$WINEPREFIX"
@@ -25,7 +26,7 @@ timeout 300 "$wine" "$zipped/pbm2wm.exe" --version > /dev/null
 
 # The images: the sample; a raw one whose raster holds the bytes a text
 # stream would change (LF, CR, Ctrl-Z) and one with a comment; a plain one.
-cp "$OLDPWD/examples/sample.pbm" sample.pbm
+cp "$repository/examples/sample.pbm" sample.pbm
 { printf 'P4\n24 3\n'; printf '\n\r\032\r\n\032\032\n\r'; } > bytes.pbm
 printf 'P4\n# made by hand\n9 2\n\377\200\012\015' > comment.pbm
 printf 'P1\n5 3\n10101\n0 1 0 1 0\n11\n100\n' > plain.pbm

@@ -96,9 +96,12 @@ elseif(PBM2WM_DEBIAN_LAYOUT)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   configure_file(${PROJECT_SOURCE_DIR}/docs/changelog.in ${PROJECT_BINARY_DIR}/docs/changelog @ONLY)
   pbm2wm_gzip_file(${PROJECT_BINARY_DIR}/docs/changelog ${PROJECT_BINARY_DIR}/docs/changelog.gz changelog)
-  install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README, compressed as Debian ships its documents.
+  pbm2wm_gzip_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/docs/README.md.gz readme)
+  install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz ${PROJECT_BINARY_DIR}/docs/README.md.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 if(NOT WIN32)

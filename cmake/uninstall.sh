@@ -11,7 +11,7 @@ root=$destdir$prefix
 layout="bin/pbm2wm bin/wm2pbm
 share/man/man1/pbm2wm.1.gz share/man/man1/pbm2wm.1
 share/man/man1/wm2pbm.1.gz share/man/man1/wm2pbm.1
-share/doc/pbm2wm/LICENSE"
+share/doc/pbm2wm/LICENSE share/doc/pbm2wm/README.md"
 found=0
 status=0
 for file in $layout; do

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace test_support;
 
 namespace {
@@ -46,6 +55,60 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
             EXPECT_EQ(got, each.option) << each.word;
         }
     }
+}
+
+// Binary output is refused on a terminal alone: a pipe, a file and the null
+// device are no terminal (on Windows, _isatty says yes to NUL); a pty is.
+TEST(PmTerminal, OnlyATerminalIsOne) {
+    int ends[2];
+#if defined(_WIN32)
+    ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+    FILE* pipe_end = _fdopen(ends[1], "wb");
+    FILE* null_device = fopen("NUL", "wb");
+#else
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* pipe_end = fdopen(ends[1], "wb");
+    FILE* null_device = fopen("/dev/null", "wb");
+#endif
+    FILE* file = tmpfile();
+    ASSERT_NE(pipe_end, nullptr);
+    ASSERT_NE(null_device, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(pm_is_terminal(pipe_end));
+    EXPECT_FALSE(pm_is_terminal(null_device));
+    EXPECT_FALSE(pm_is_terminal(file));
+    EXPECT_EQ(failure_of([&] { pm_refuse_terminal(null_device, "why"); }), "");
+    fclose(pipe_end);
+    fclose(null_device);
+    fclose(file);
+#if defined(_WIN32)
+    _close(ends[0]);
+#else
+    close(ends[0]);
+    int primary = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(primary, 0);
+    ASSERT_EQ(grantpt(primary), 0);
+    ASSERT_EQ(unlockpt(primary), 0);
+    FILE* terminal = fopen(ptsname(primary), "wb");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(pm_is_terminal(terminal));
+    EXPECT_EQ(failure_of([&] { pm_refuse_terminal(terminal, "why"); }), "standard output is a terminal; why");
+    fclose(terminal);
+    close(primary);
+#endif
+}
+
+// Names from outside are shown on one line, whatever they hold.
+TEST(PmPrintable, ControlCharactersAreEscapedTheRestKept) {
+    char shown[64];
+    pm_printable("a\nb\tc\rd\x1F\x7F\\\xC3\xA9 e", shown, sizeof shown);
+    EXPECT_STREQ(shown, "a\\nb\\tc\\x0Dd\\x1F\\x7F\\\xC3\xA9 e");
+    // Cut where it does not fit, never inside an escape.
+    char small[6];
+    pm_printable("abc\ncd", small, sizeof small);
+    EXPECT_STREQ(small, "abc\\n");
+    pm_printable("abcd\ncd", small, sizeof small);
+    EXPECT_STREQ(small, "abcd");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ const pm_program pbm2wm = {
     PBM2WM_VERSION,
     "a PBM image",
     nullptr,
+    "pbm2wm image.pbm > image.wm",
 };
 
 }  // namespace
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     pm_set_program(pbm2wm);
     pbm_init(&argc, argv);
     if (argc > 2) pm_usage(pbm2wm.arguments);
+    pm_refuse_terminal(stdout, "a bitmap is binary data, which would garble it; redirect it to a file or a pipe, "
+                               "as in: pbm2wm image.pbm > image.wm");
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_pbm_to_wm(input);
     exit(EXIT_SUCCESS);

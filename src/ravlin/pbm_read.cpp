@@ -71,7 +71,7 @@ int skip_space_and_comments(pm_record* record) {
         case pm_format_kind::pnm:
         case pm_format_kind::other:
             pm_error("%s: is %s; a PBM bitmap is needed (an image tool can convert it: "
-                     "see \"Converting other images\" in pbm2wm(1) or the README)",
+                     PM_SEE_DOCS("Converting other images") ")",
                      name, format.description);
         default: pm_error("%s: not a PBM image (it starts with neither P1 nor P4)", name);
     }

@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #if defined(__MINGW32__)
@@ -22,7 +26,7 @@ int _dowildcard = -1;
 namespace {
 
 char program_name[256] = "program";
-pm_program described{"", "", "", "an image", nullptr};
+pm_program described{"", "", "", "an image", nullptr, ""};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
 int operands_given = 0;  // by pbm_init, for pm_usage
@@ -82,8 +86,19 @@ void prepare_standard_streams() {
            "               any beginning of a long option that fits it alone will do)\n"
            "  --           end of options (for a file whose name starts with \"-\")\n"
            "\n"
-           "Exit status: 0 after a complete conversion, 1 on any error.\n",
-           program_name, described.arguments, described.description);
+           "Exit status: 0 after a complete conversion, 1 on any error.\n"
+           "\n"
+           "Example: %s\n"
+#if defined(_WIN32)
+           "More: README.txt, beside the program.\n",
+#else
+           "More: man %s\n",
+#endif
+           program_name, described.arguments, described.description, described.example
+#if !defined(_WIN32)
+           , program_name
+#endif
+    );
     exit_after_answer();
 }
 
@@ -132,6 +147,41 @@ void take_program_option(int index) { *described.options[index - version_option 
 }  // namespace
 
 void pm_set_program(const pm_program& program) { described = program; }
+
+void pm_printable(const char* text, char* out, size_t size) {
+    size_t used = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; ++c) {
+        char escaped[5] = {static_cast<char>(*c), '\0'};
+        if (*c == '\n') {
+            memcpy(escaped, "\\n", 3);
+        } else if (*c == '\t') {
+            memcpy(escaped, "\\t", 3);
+        } else if (*c < 0x20 || *c == 0x7F) {
+            snprintf(escaped, sizeof escaped, "\\x%02X", *c);
+        }
+        size_t length = strlen(escaped);
+        if (used + length >= size) break;
+        memcpy(out + used, escaped, length);
+        used += length;
+    }
+    out[used] = '\0';
+}
+
+bool pm_is_terminal(FILE* stream) {
+#if defined(_WIN32)
+    // _isatty says yes to NUL too, which is no terminal: only a console
+    // has a console mode.
+    DWORD mode;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+void pm_refuse_terminal(FILE* stream, const char* why) {
+    if (pm_is_terminal(stream)) pm_error("standard output is a terminal; %s", why);
+}
 
 const char* pm_program_input() { return described.input; }
 
@@ -196,8 +246,9 @@ void pm_usage(const char* arguments) {
     // than the usage line has places for, it says so first.
     int places = operand_places(arguments);
     if (operands_given > places) {
-        fprintf(stderr, "%s: too many arguments (%d); usage: %s %s\n", program_name, operands_given, program_name,
-                arguments);
+        fprintf(stderr, "%s: too many arguments (%d); usage: %s %s; it converts one file a run (to convert many, "
+                PM_SEE_DOCS("Converting many files") ")\n",
+                program_name, operands_given, program_name, arguments);
     } else {
         fprintf(stderr, "usage: %s %s\n", program_name, arguments);
     }
@@ -230,11 +281,15 @@ void pbm_init(int* argc, char** argv) {
         } else if (option > version_option) {
             take_program_option(option);
         } else {
+            char shown[256];
+            pm_printable(word, shown, sizeof shown);
             if (looks_like_a_file(word)) {
-                pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s)",
-                         word, program_name, described.arguments, program_name, word, program_name, word);
+                pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s); "
+                         "%s --help lists the options",
+                         shown, program_name, described.arguments, program_name, shown, program_name, shown, program_name);
             }
-            pm_error("unknown option '%s'; usage: %s %s", word, program_name, described.arguments);
+            pm_error("unknown option '%s'; usage: %s %s; %s --help lists the options", shown, program_name,
+                     described.arguments, program_name);
         }
     }
     argv[kept] = nullptr;

@@ -47,11 +47,13 @@ void forget_stream(FILE* stream) {
     }
 }
 
-char* copy_of(const char* text) {
-    size_t size = strlen(text) + 1;
+// A file name as messages show it (see pm_printable), kept for the
+// stream's messages: each byte takes at most four characters.
+char* printable_copy_of(const char* name) {
+    size_t size = 4 * strlen(name) + 1;
     auto* copy = static_cast<char*>(malloc(size));
     if (copy == nullptr) pm_error("out of memory (a file name of %llu bytes)", static_cast<unsigned long long>(size));
-    memcpy(copy, text, size);
+    pm_printable(name, copy, size);
     return copy;
 }
 
@@ -164,25 +166,27 @@ FILE* pm_openr(const char* name) {
     if (strcmp(name, "-") == 0) return stdin;
     if (*name == '\0') pm_error("the file name is empty");
     FILE* stream = fopen(name, "rb");
+    char shown[1024];
+    pm_printable(name, shown, sizeof shown);
     // A directory opens for reading on some systems and fails only at the
     // first read, and on others fails to open as "permission denied"; say
     // what it is instead.
     if (stream == nullptr) {
         int reason = errno;
-        if (names_directory(name)) pm_error("%s: is a directory, not %s", name, pm_program_input());
+        if (names_directory(name)) pm_error("%s: is a directory, not %s", shown, pm_program_input());
 #if defined(_WIN32)
         // A wildcard that matched nothing reaches the program as it was
         // typed, and Windows calls such a name invalid: it names no file.
         if (reason == EINVAL && strpbrk(name, "*?") != nullptr) reason = ENOENT;
 #endif
-        pm_error("%s: %s", name, strerror(reason));
+        pm_error("%s: %s", shown, strerror(reason));
     }
     if (is_directory(stream)) {
         fclose(stream);
-        pm_error("%s: is a directory, not %s", name, pm_program_input());
+        pm_error("%s: is a directory, not %s", shown, pm_program_input());
     }
     pm_record* record = pm_record_of(stream);
-    record->name = copy_of(name);
+    record->name = printable_copy_of(name);
     return stream;
 }
 

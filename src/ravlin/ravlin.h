@@ -47,6 +47,7 @@ struct pm_program {
     const char* version;      // --version prints the program name and this
     const char* input;        // what the program reads, for messages: "a PBM image"
     const pm_option* options; // the program's own options, ended by {nullptr, nullptr}; may be null
+    const char* example;      // one typical call, which --help ends with: "pbm2wm image.pbm > image.wm"
 };
 void pm_set_program(const pm_program& program);
 const char* pm_program_input();
@@ -70,8 +71,34 @@ int pm_match_long_option(const char* word, const char* const* names, int count);
 
 // "usage: NAME ARGUMENTS" on standard error, after "NAME: too many
 // arguments (N); " when pbm_init took more operands than ARGUMENTS has
-// places for; then exit status 1.
+// places for (then it ends by pointing to the way to convert many files);
+// then exit status 1.
 [[noreturn]] void pm_usage(const char* arguments);
+
+// Where a message sends the user to read more, for a section of the
+// documentation: "see \"SECTION\" in pbm2wm(1) or README" (the README's
+// path as installed, where the build knows it), or README.txt on Windows.
+#if defined(_WIN32)
+#define PM_SEE_DOCS(section) "see \"" section "\" in README.txt"
+#else
+#if !defined(PBM2WM_README)
+#define PBM2WM_README "the README"
+#endif
+#define PM_SEE_DOCS(section) "see \"" section "\" in pbm2wm(1) or " PBM2WM_README
+#endif
+
+// A name from outside (a file name, an option) as a message shows it, on
+// one line: LF as \n, tab as \t, the other bytes below 0x20 and 0x7F as
+// \xHH; the rest, bytes from 0x80 and backslashes too, as they are. Written
+// into out (size bytes, at least 1), cut short where it does not fit.
+void pm_printable(const char* text, char* out, size_t size);
+
+// Binary output written to a terminal garbles it, and the bytes of an
+// image could steer it. When stream is a terminal (a console on Windows;
+// not a pipe, a file or NUL), this fails: "standard output is a terminal;
+// WHY". The caller checks after the command line, before the input opens.
+bool pm_is_terminal(FILE* stream);
+void pm_refuse_terminal(FILE* stream, const char* why);
 
 // "NAME: MESSAGE" on standard error, then exit status 1.
 [[noreturn]] void pm_error(const char* format, ...) PM_PRINTF_FORMAT(1, 2);

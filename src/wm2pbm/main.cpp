@@ -21,6 +21,7 @@ const pm_program wm2pbm = {
     PBM2WM_VERSION,
     "a CMU window manager bitmap",
     options,
+    "wm2pbm image.wm > image.pbm",
 };
 
 }  // namespace
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     pm_set_program(wm2pbm);
     pbm_init(&argc, argv);
     if (argc > 2) pm_usage(wm2pbm.arguments);
+    if (!plain) {
+        pm_refuse_terminal(stdout, "raw PBM is binary data, which would garble it; redirect it to a file or a pipe, "
+                                   "as in: wm2pbm image.wm > image.pbm, or give --plain for digits");
+    }
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_wm_to_pbm(input, stdout, plain);
     exit(EXIT_SUCCESS);

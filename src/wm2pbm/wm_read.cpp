@@ -31,7 +31,8 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
             pm_error("%s: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one", name);
         case pm_format_kind::pnm:
         case pm_format_kind::other:
-            pm_error("%s: is %s, not a CMU window manager bitmap", name, format.description);
+            pm_error("%s: is %s, not a CMU window manager bitmap (an image tool can convert it: "
+                     PM_SEE_DOCS("Converting other images") ")", name, format.description);
         default: pm_error("%s: not a CMU window manager bitmap (it does not start with F1 00 40 BB)", name);
     }
 }

@@ -78,6 +78,27 @@ run_to() {  # out_spec command...
     esac
 }
 
+# Where messages send the user to read more: "@see:SECTION@" in a stderr
+# column stands for the pointer as this build words it (README.txt on
+# Windows; the man page and the README, by its installed path in the
+# Debian package's build, elsewhere).
+if [[ "$program" == *.exe ]]; then
+    docs_place='README\.txt'
+else
+    docs_place='pbm2wm\(1\) or (the README|/usr/share/doc/pbm2wm/README\.md\.gz)'
+fi
+expand_see() {
+    local text=$1 out="" section
+    while [[ $text == *@see:*@* ]]; do
+        out+=${text%%@see:*}
+        text=${text#*@see:}
+        section=${text%%@*}
+        text=${text#*@}
+        out+="see \"$section\" in $docs_place"
+    done
+    printf '%s' "$out$text"
+}
+
 # A name in a hex: column stands for what the cases file's expected_hex
 # gives for it; by default the column is the hex itself.
 expected_hex() { printf '%s' "$1"; }
@@ -92,7 +113,7 @@ run_table() {
     while IFS='|' read -r name arguments stdin_spec out_spec status stdout_expect stderr_expect stderr_lines; do
         name=$(trim "$name"); arguments=$(trim "$arguments"); stdin_spec=$(trim "$stdin_spec")
         out_spec=$(trim "$out_spec"); status=$(trim "$status"); stdout_expect=$(trim "$stdout_expect")
-        stderr_expect=$(trim "$stderr_expect"); stderr_lines=$(trim "$stderr_lines")
+        stderr_expect=$(expand_see "$(trim "$stderr_expect")"); stderr_lines=$(trim "$stderr_lines")
         [ "$arguments" = "(none)" ] && arguments=""
         : > out.bin
         # shellcheck disable=SC2086 # the arguments are words without spaces
@@ -136,6 +157,74 @@ run_table() {
             echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
         fi
     done <<< "$1"
+}
+
+# Runs the program with standard output and error on a terminal (a pty,
+# through script(1)), standard input from the file given first: its status,
+# and what the terminal showed in tty.txt, without the pty's CRs.
+on_terminal() {  # stdin file, arguments...
+    local stdin_file=$1 command status
+    shift
+    # The input is redirected inside: what script(1) reads itself it types
+    # into the terminal.
+    printf -v command '%q ' timeout "$run_timeout" "${runner[@]}" "$program" "$@"
+    printf -v command '%s < %q' "$command" "$stdin_file"
+    script -qec "$command" /dev/null < /dev/null > tty.txt 2>&1
+    status=$?
+    tr -d '\r' < tty.txt > tty.tmp && mv tty.tmp tty.txt
+    return "$status"
+}
+# A terminal case: name, stdin file, the status, a regex that a line the
+# terminal showed must match, and how many lines it showed; then the
+# arguments.
+terminal_case() {
+    local name=$1 stdin_file=$2 status=$3 shown=$4 lines=$5 got
+    shift 5
+    on_terminal "$stdin_file" "$@"
+    got=$?
+    if [ "$got" = "$status" ] && grep -Eq -- "$shown" tty.txt && [ "$(wc -l < tty.txt | tr -d ' ')" = "$lines" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: status $got, expected $status; the terminal showed: $(head -c 300 tty.txt)"
+    fi
+}
+
+# Rows both programs share: --help's last lines, binary output refused on a
+# terminal, and names from outside shown on one line. Given the program's
+# name, an input it converts, and the regex of the terminal's refusal.
+shared_rows() {  # name, good input, refusal
+    local name=$1 good=$2 refusal=$3 manual="More: man $1"
+    [[ "$program" == *.exe ]] && manual="More: README.txt, beside the program."
+    "${runner[@]}" "$program" --help < /dev/null 2> /dev/null | tr -d '\r' > help_all.txt
+    tail -n 3 help_all.txt > help_end.txt
+    check "--help ends with an example and where to read more" \
+        test "$(sed -n 1p help_end.txt)|$(sed -n 3p help_end.txt)" = "|$manual" -a \
+        "$(sed -n 2p help_end.txt | grep -c "^Example: $name [a-z]*\.[a-z]* > [a-z]*\.[a-z]*$")" = 1
+
+    # Windows names cannot hold control characters; there a console, not a
+    # pty, is the terminal (the library's unit test covers its decision).
+    [[ "$program" == *.exe ]] && return
+    run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'new\nline\ttab\001\177\\é.x' < /dev/null
+    check "a file name's control characters are escaped: one line" \
+        test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\é.x: No such file or directory"
+    printf 'XY\n' > $'odd\rname'
+    run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'odd\rname' < /dev/null
+    check "a stream's name keeps its escapes in later messages" grep -q "^$name: odd\\\\x0Dname: " err.txt
+    run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'-\n' < /dev/null
+    check "an unknown option's control characters are escaped" \
+        test "$(wc -l < err.txt | tr -d ' ') $(head -c 30 err.txt)" = "1 $name: unknown option '-\\n'; "
+
+    if ! command -v script > /dev/null; then
+        echo "script(1) is not installed: the terminal rows are not run (Debian: apt-get install bsdutils)"
+        failed=$((failed + 1))
+        return
+    fi
+    terminal_case "binary output on a terminal is refused" "$good" 1 "^$name: standard output is a terminal; $refusal$" 1 "$good"
+    terminal_case "from standard input too" "$good" 1 "^$name: standard output is a terminal; " 1
+    terminal_case "the terminal is checked before the input is opened" "$good" 1 "^$name: standard output is a terminal; " 1 missing.file
+    terminal_case "the command line is checked before the terminal" "$good" 1 "^$name: too many arguments \(2\)" 1 "$good" "$good"
+    terminal_case "help goes to a terminal" "$good" 0 "^Example: " "$(wc -l < help_all.txt | tr -d ' ')" --help
 }
 
 check() {  # name, then a command that must succeed

@@ -95,14 +95,14 @@ control via stdin    | (none)                  | control.pbm | capture | 0 | hex
 comments in raster   | commented.pbm           | none     | capture | 0 | hex:TEN            | empty | 0
 first image only     | two_images.pbm          | none     | capture | 0 | hex:f10040bb000000010000000100017f | empty | 0
 zero width, tall     | zero_width_tall.pbm     | none     | capture | 0 | hex:ZEROTALL       | empty | 0
-two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]$ | 1
-two dashes as files  | - -                     | ten.pbm  | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]$ | 1
-a file named like an option | -dash.pbm        | none     | capture | 1 | empty | ^pbm2wm: unknown option '-dash\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -dash\.pbm, or pbm2wm \./-dash\.pbm\)$ | 1
+two arguments        | ten.pbm ten.pbm         | none     | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]; it converts one file a run \(to convert many, @see:Converting many files@\)$ | 1
+two dashes as files  | - -                     | ten.pbm  | capture | 1 | empty | ^pbm2wm: too many arguments \(2\); usage: pbm2wm \[pbmfile\]; it converts one file a run \(to convert many, @see:Converting many files@\)$ | 1
+a file named like an option | -dash.pbm        | none     | capture | 1 | empty | ^pbm2wm: unknown option '-dash\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -dash\.pbm, or pbm2wm \./-dash\.pbm\); pbm2wm --help lists the options$ | 1
 help                 | --help                  | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
 short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
-unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]$ | 1
-an option with a dot, no such file | -nosuch.pbm | none | capture | 1 | empty | ^pbm2wm: unknown option '-nosuch\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -nosuch\.pbm, or pbm2wm \./-nosuch\.pbm\)$ | 1
+unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]; pbm2wm --help lists the options$ | 1
+an option with a dot, no such file | -nosuch.pbm | none | capture | 1 | empty | ^pbm2wm: unknown option '-nosuch\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -nosuch\.pbm, or pbm2wm \./-nosuch\.pbm\); pbm2wm --help lists the options$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1
 empty input          | (none)                  | empty.pbm | capture | 1 | empty | ^pbm2wm: standard input: input is empty | 1
@@ -135,7 +135,7 @@ help, its beginning  | -he                     | none     | capture | 0 | re:^us
 version, its beginning | -vers                 | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 version, one letter  | --v                     | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 dash after --        | -- -                    | ten.pbm  | capture | 0 | hex:TEN            | empty | 0
-no such option, one dash | -plain              | none     | capture | 1 | empty | ^pbm2wm: unknown option '-plain'; usage: pbm2wm \[pbmfile\]$ | 1
+no such option, one dash | -plain              | none     | capture | 1 | empty | ^pbm2wm: unknown option '-plain'; usage: pbm2wm \[pbmfile\]; pbm2wm --help lists the options$ | 1
 endless raw, full    | (none)                  | endless:endless_raw | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 endless plain, full  | (none)                  | endless:endless_plain | full | 1 | empty | ^pbm2wm: write error: No space left on device$ | 1
 endless raw, pipe closed | (none)              | endless:endless_raw | pipe | 1 | empty | ^pbm2wm: write error | 1
@@ -152,7 +152,7 @@ run_table "$cases"
 # A directory as standard input: Windows' shell refuses to redirect from
 # one, so only a POSIX build meets it.
 [[ "$program" == *.exe ]] || run_table "directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^pbm2wm: standard input: is a directory, not a PBM image$ | 1"
-run_table "$(other_format_rows pbm2wm 'is ' '; a PBM bitmap is needed \(an image tool can convert it: see "Converting other images" in pbm2wm\(1\) or the README\)' \
+run_table "$(other_format_rows pbm2wm 'is ' '; a PBM bitmap is needed \(an image tool can convert it: @see:Converting other images@\)' \
     'not a PBM image \(it starts with neither P1 nor P4\)')"
 
 # The options --help lists are the options the man page lists.
@@ -232,5 +232,7 @@ if runs_32bit_x86; then
     check "a raw row out of memory names the row" \
         test "$(tr -d '\r' < err.txt)" = "pbm2wm: out of memory (a row of 268435455 bytes)"
 fi
+
+shared_rows pbm2wm ten.pbm 'a bitmap is binary data, which would garble it; redirect it to a file or a pipe, as in: pbm2wm image\.pbm > image\.wm'
 
 finish

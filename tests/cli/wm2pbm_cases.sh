@@ -89,12 +89,12 @@ trailing bytes ignored | ten_trailing.wm       | none     | capture | 0 | hex:TE
 control bytes        | control.wm              | none     | capture | 0 | hex:CONTROL        | empty | 0
 control via stdin    | (none)                  | control.wm | capture | 0 | hex:CONTROL      | empty | 0
 zero width, tall     | zero_width_tall.wm      | none     | capture | 0 | hex:ZEROTALL       | empty | 0
-two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
-plain and two dashes | --plain - -             | ten.wm   | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+two arguments        | ten.wm ten.wm           | none     | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]; it converts one file a run \(to convert many, @see:Converting many files@\)$ | 1
+plain and two dashes | --plain - -             | ten.wm   | capture | 1 | empty | ^wm2pbm: too many arguments \(2\); usage: wm2pbm \[--plain\] \[wmfile\]; it converts one file a run \(to convert many, @see:Converting many files@\)$ | 1
 depth bytes swapped  | depth_swapped.wm        | none     | capture | 1 | empty | ^wm2pbm: depth_swapped\.wm: bitmap depth with its bytes swapped \(01 00\), as a little-endian writer leaves it; the format is big-endian$ | 1
 help                 | --help                  | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
 version              | --version               | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
-unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]; wm2pbm --help lists the options$ | 1
 missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
@@ -104,7 +104,7 @@ plain, its beginning | -p ten.wm               | none     | capture | 0 | hex:TE
 plain, a longer one  | --pla ten.wm            | none     | capture | 0 | hex:TENPLAIN       | empty | 0
 version, its beginning | -vers                 | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
 help, its beginning  | -he                     | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
-past the option's name | --plains ten.wm       | none     | capture | 1 | empty | ^wm2pbm: unknown option '--plains'; usage: wm2pbm \[--plain\] \[wmfile\]$ | 1
+past the option's name | --plains ten.wm       | none     | capture | 1 | empty | ^wm2pbm: unknown option '--plains'; usage: wm2pbm \[--plain\] \[wmfile\]; wm2pbm --help lists the options$ | 1
 PBM given by mistake | image.pbm               | none     | capture | 1 | empty | ^wm2pbm: image\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
 plain, one dash      | -plain ten.wm           | none     | capture | 0 | hex:TENPLAIN       | empty | 0
 help, one dash       | -help                   | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
@@ -138,7 +138,7 @@ run_table "$cases"
 # A directory as standard input: Windows' shell refuses to redirect from
 # one, so only a POSIX build meets it.
 [[ "$program" == *.exe ]] || run_table "directory on stdin   | (none)                  | folder   | capture | 1 | empty | ^wm2pbm: standard input: is a directory, not a CMU window manager bitmap$ | 1"
-run_table "$(other_format_rows wm2pbm 'is ' ', not a CMU window manager bitmap' \
+run_table "$(other_format_rows wm2pbm 'is ' ', not a CMU window manager bitmap \(an image tool can convert it: @see:Converting other images@\)' \
     'not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)')"
 
 # The options --help lists are the options the man page lists.
@@ -166,5 +166,9 @@ if [[ "$program" == *.exe ]]; then
     (cd one && "${runner[@]}" "$program" '*.wm' > ../out.bin 2> ../err.txt)
     check "one wildcard match converts it" test "$? $(hex_of out.bin)" = "0 $ten_raw"
 fi
+
+shared_rows wm2pbm ten.wm 'raw PBM is binary data, which would garble it; redirect it to a file or a pipe, as in: wm2pbm image\.wm > image\.pbm, or give --plain for digits'
+# Plain PBM is text, and goes to a terminal as it is.
+[[ "$program" == *.exe ]] || terminal_case "plain PBM goes to a terminal" ten.wm 0 '^1010101010$' 5 --plain ten.wm
 
 finish

@@ -39,10 +39,37 @@ LINTIAN ?= lintian
 # The Debian package is built with Debian's full hardening.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: all tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist
+.PHONY: all help tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
+	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist check-recipes
 
 all: build
+
+# Every target a user calls, a line each (the README's table says what each
+# needs).
+help:
+	@echo 'make                    build pbm2wm and wm2pbm into $(BUILD)/ (nothing else)'
+	@echo 'make demo               build, convert examples/sample.pbm and back, and compare'
+	@echo 'make test               build and run the test suite (needs googletest libgtest-dev)'
+	@echo 'make install            install the programs, man pages and docs under PREFIX (/usr/local)'
+	@echo 'make uninstall          remove what make install wrote under PREFIX (and DESTDIR)'
+	@echo 'make clean              remove the build folder, $(BUILD)/'
+	@echo 'make package            the Debian package, in $(BUILD)/package/, checked with lintian'
+	@echo 'make package-windows    the 32-bit Windows zip, in $(BUILD)/package/'
+	@echo 'make dist               the release tarball, from the last commit'
+	@echo 'make check-recipes      run the README'"'"'s image-conversion recipes as printed, and check them'
+	@echo 'make test-portable      the suite without SSE2'
+	@echo 'make test-sanitize      the suite under AddressSanitizer and UndefinedBehaviorSanitizer'
+	@echo 'make fuzz               run each fuzzer for FUZZ_SECONDS (60)'
+	@echo 'make bench              speed and memory against cat, and instructions per byte'
+	@echo 'make check-performance  fail when an instruction count exceeds its limit'
+	@echo 'make portable           build the programs without SSE2, beside the others'
+	@echo 'make test-windows       Windows builds; the 64-bit suite under Wine'
+	@echo 'make test-win32         the 32-bit Windows suite under 32-bit Wine'
+	@echo 'make test-i386          the suite on 32-bit x86 Linux (natively or under qemu)'
+	@echo 'make test-s390x         the suite on big-endian IBM Z Linux, under qemu'
+	@echo 'make test-aarch64       the suite on 64-bit Arm Linux, under qemu'
+	@echo 'make tools              check that cmake and a C++ compiler are there'
+	@echo 'make help               this list'
 
 # Every target that builds needs cmake and a C++ compiler (CXX, else c++ or
 # g++, as CMake looks for one): without them it stops before anything else,
@@ -264,6 +291,12 @@ dist:
 	mkdir -p $(BUILD)
 	git archive --format=tar --prefix=pbm2wm-$(VERSION)/ HEAD | gzip -9 -n > $(BUILD)/pbm2wm-$(VERSION).tar.gz
 	@echo "make dist: $(BUILD)/pbm2wm-$(VERSION).tar.gz, from commit $$(git rev-parse --short HEAD)"
+
+# The README's recipes for other images, run as printed on images of the
+# script's own, their pictures checked by pixel; and the man pages' and the
+# Windows readme's recipes held to the README's.
+check-recipes: build
+	bash tests/recipes/check_recipes.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

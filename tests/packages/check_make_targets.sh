@@ -9,7 +9,8 @@
 #   - builds with common user flags print no warning (they are errors here);
 #   - make package, make bench and make check-performance say what they
 #     skip or need when lintian or valgrind is not there;
-#   - make test without GoogleTest ends with what to install.
+#   - make test without GoogleTest ends with what to install;
+#   - make help lists every target a user calls, a line each.
 #   check_make_targets.sh BUILD_DIR
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -33,7 +34,8 @@ quiet make BUILD="$build"
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/a
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/b
 check "install honours DESTDIR and PREFIX" test -x "$stage/a/bin/pbm2wm" -a -x "$stage/b/bin/wm2pbm"
-check "install writes five files" test "$(find "$stage/a" -type f | wc -l)" -eq 5
+check "install writes six files" test "$(find "$stage/a" -type f | wc -l)" -eq 6
+check "install puts the README beside the licence" cmp -s README.md "$stage/a/share/doc/pbm2wm/README.md"
 # Without the build folder: after make clean, and from another folder.
 quiet make clean BUILD="$build"
 quiet make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a
@@ -120,6 +122,15 @@ else
     check "make test without GoogleTest names the packages last" \
         bash -c "tail -n 2 '$root/no-gtest.err' | head -n 1 | grep -q 'apt-get install googletest libgtest-dev'"
 fi
+
+# make help: each target of the Makefile's .PHONY list (but all, which
+# its first line gives as plain make) on a line of its own.
+phony=$(sed -n '/^\.PHONY:/,/[^\\]$/p' Makefile | tr -d '\\' | tr ' \t' '\n\n' |
+    grep -v -e '^\.PHONY:' -e '^all$' -e '^$' | sort)
+helped=$(make help | awk '$1 == "make" && $2 ~ /^[a-z]/ { print $2 }' | sort)
+check "make help lists each target once (differences: $(comm -3 <(echo "$phony") <(echo "$helped") | tr -d '\t' | tr '\n' ' '))" \
+    test "$helped" = "$phony"
+check "make help's first line is plain make" test "$(make help | sed -n 1p | cut -c 1-8)" = "make    "
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

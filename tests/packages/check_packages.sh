@@ -23,8 +23,18 @@ for field in Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb: no $field"
 done
 dpkg-deb -x "$deb" "$scratch/deb"
-for file in copyright changelog.gz; do
+for file in copyright changelog.gz README.md.gz; do
     [ -s "$scratch/deb/usr/share/doc/pbm2wm/$file" ] || fail "$deb has no /usr/share/doc/pbm2wm/$file"
+done
+# The README as Debian ships documents, and the path that the packaged
+# programs' messages give for it.
+gzip -dc "$scratch/deb/usr/share/doc/pbm2wm/README.md.gz" | cmp -s - README.md ||
+    fail "$deb: README.md.gz is not the README"
+printf '\211PNG\r\n\032\n' > "$scratch/picture.png"
+for program in pbm2wm wm2pbm; do
+    message=$("$scratch/deb/usr/bin/$program" "$scratch/picture.png" 2>&1 > /dev/null) || true
+    [[ "$message" == *'see "Converting other images" in pbm2wm(1) or /usr/share/doc/pbm2wm/README.md.gz)' ]] ||
+        fail "the packaged $program does not name the installed README: $message"
 done
 if ! lintian --fail-on error,warning -I "$deb" > "$scratch/lintian.txt" 2>&1; then
     fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.txt" | tr '\n' ' ')"

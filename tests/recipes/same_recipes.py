@@ -1,0 +1,72 @@
+"""The man pages and the Windows readme give the README's recipes.
+
+    same_recipes.py README.md PAGE... 
+
+Every recipe command that a page shows must be one of the README's, once
+each is written the same way: roff's \\- as -, ImageMagick 7's magick as
+convert, gswin64c as gs, py as python3, and a Python program's statements,
+one a line or parted by "; ", as one list. The loops around them, and the
+Windows spellings of file names in them, are the pages' own. Every page
+must show at least one recipe, so that a page whose recipes cannot be
+found fails too.
+"""
+import re
+import sys
+
+TOOLS = ('convert', 'magick', 'python3', 'py', 'pdftoppm', 'gs', 'gswin64c', 'gswin32c', 'wm2pbm')
+SPELLINGS = {'magick': 'convert', 'py': 'python3', 'gswin64c': 'gs', 'gswin32c': 'gs'}
+
+
+def commands(text):
+    """The recipe commands in a text: lines that start (after indentation)
+    with a tool, joined with the lines that continue a quoted program."""
+    lines = text.replace('\\-', '-').splitlines()
+    found = []
+    i = 0
+    while i < len(lines):
+        line = lines[i].strip()
+        words = line.split(' ', 1)
+        # wm2pbm starts a recipe where an image tool takes its output.
+        into_tool = re.search(r'\| (convert|magick|python3|py) ', line)
+        if words[0] in TOOLS and len(words) > 1 and (words[0] != 'wm2pbm' or into_tool):
+            command = line
+            while command.count('"') % 2 == 1 and i + 1 < len(lines):
+                i += 1
+                command += '\n' + lines[i].strip()
+            found.append(normal(command))
+        i += 1
+    return found
+
+
+def normal(command):
+    command = re.sub(r'^(\w+)', lambda m: SPELLINGS.get(m.group(1), m.group(1)), command)
+    command = re.sub(r'\| (\w+)', lambda m: '| ' + SPELLINGS.get(m.group(1), m.group(1)), command)
+
+    def program(match):
+        statements = [s.strip() for s in re.split(r'\n|; ', match.group(1)) if s.strip()]
+        return '"' + '; '.join(statements) + '"'
+    return re.sub(r'"([^"]*)"', program, command, flags=re.S)
+
+
+def readme_commands(path):
+    text = open(path, encoding='utf-8').read()
+    blocks = re.findall(r'<!-- recipe: [\w-]+ -->\n```sh\n(.*?)```', text, flags=re.S)
+    return set(c for block in blocks for c in commands(block))
+
+
+def main(readme, pages):
+    known = readme_commands(readme)
+    ok = True
+    for page in pages:
+        shown = commands(open(page, encoding='utf-8').read())
+        if not shown:
+            print('%s: no recipe found' % page)
+            ok = False
+        for command in shown:
+            if command not in known:
+                print('%s: a recipe that the README does not give:\n  %s' % (page, command))
+                ok = False
+    return ok
+
+
+sys.exit(0 if main(sys.argv[1], sys.argv[2:]) else 1)

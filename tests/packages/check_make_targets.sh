@@ -41,7 +41,7 @@ quiet make clean BUILD="$build"
 quiet make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a
 check "uninstall after make clean removes what went under its PREFIX" test -z "$(find "$stage/a" -type f)"
 check "uninstall removes its own empty folder" test ! -e "$stage/a/share/doc/pbm2wm"
-check "uninstall leaves another PREFIX alone" test "$(find "$stage/b" -type f | wc -l)" -eq 5
+check "uninstall leaves another PREFIX alone" test "$(find "$stage/b" -type f | wc -l)" -eq 6
 if make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a > "$root/again.log" 2>&1; then
     check "a second uninstall of the same PREFIX is refused" false
 else

@@ -207,10 +207,13 @@ test-windows: tools
 	$(call run_wine_suite,win64,$(WINE),$(leave_out_large_files))
 
 # The 32-bit Windows programs, as users run them: the whole suite under
-# 32-bit Wine, which needs a kernel that runs 32-bit x86 programs.
+# 32-bit Wine, which needs a kernel that runs 32-bit x86 programs (asked
+# first, with a probe of its own: no package can help a kernel that
+# refuses them).
 test-win32: tools
+	@reason=$$($(KERNEL_RUNS_I386)) || { echo "make test-win32: the 32-bit Windows suite cannot run on this machine: $$reason" >&2; exit 1; }
 	@[ -e $(WINE32) ] || { echo "make test-win32: $(WINE32) is not installed (Debian: dpkg --add-architecture i386; apt-get update; apt-get install --no-install-recommends wine wine64 wine32:i386)" >&2; exit 1; }
-	@reason=$$($(KERNEL_RUNS_I386) $(WINE32) --version) || { echo "make test-win32: the 32-bit Windows suite cannot run on this machine: $$reason" >&2; exit 1; }
+	@reason=$$($(KERNEL_RUNS_I386) $(WINE32) --version) || { echo "make test-win32: 32-bit Wine does not start: $$reason" >&2; exit 1; }
 	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WINE=$(WINE32))
 	$(call compile,$(BUILD)/win32,tests)
 	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe

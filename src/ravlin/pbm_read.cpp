@@ -55,11 +55,10 @@ int skip_space_and_comments(pm_record* record) {
     }
 }
 
-// What the input is instead of PBM, named by its first bytes: read only
-// here, where the run ends anyway.
-[[noreturn]] void report_not_pbm(FILE* stream, int first, int second) {
-    const unsigned char read[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
-    pm_format format = pm_format_of_stream(stream, read, second == EOF ? 1 : 2);
+// What the input is instead of PBM, named by its first bytes (count of
+// them read already): read only here, where the run ends anyway.
+[[noreturn]] void report_not_pbm(FILE* stream, const unsigned char* read, size_t count) {
+    pm_format format = pm_format_of_stream(stream, read, count);
     const char* name = pm_stream_name(stream);
     switch (format.kind) {
         case pm_format_kind::wm:
@@ -78,7 +77,8 @@ int skip_space_and_comments(pm_record* record) {
 }
 
 // The magic number. Whitespace before it is skipped where an image came
-// before on the stream.
+// before on the stream. A first byte that is not "P" is named at once: on
+// a pipe, the second may never come.
 int read_format(FILE* stream, bool follows_image) {
     pm_record* record = pm_record_of(stream);
     int first = pm_getc(record);
@@ -86,12 +86,15 @@ int read_format(FILE* stream, bool follows_image) {
     if (first == EOF) {
         pm_report_early_end(stream, follows_image ? "no image after the last one" : "input is empty, not a PBM image");
     }
+    unsigned char read[2] = {static_cast<unsigned char>(first), 0};
+    if (first != 'P') report_not_pbm(stream, read, 1);
     int second = pm_getc(record);
     // A read that failed says nothing of what the input is.
     if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
-    if (first == 'P' && second == '1') return plain_format;
-    if (first == 'P' && second == '4') return raw_format;
-    report_not_pbm(stream, first, second);
+    if (second == '1') return plain_format;
+    if (second == '4') return raw_format;
+    read[1] = static_cast<unsigned char>(second);
+    report_not_pbm(stream, read, second == EOF ? 1 : 2);
 }
 
 // A decimal dimension, at most limit; leaves the character after it unread.

@@ -1,5 +1,7 @@
 // Other image formats, named by the bytes they start with: what users give
-// a program by mistake. Read only where a run fails anyway.
+// a program by mistake. Read only where a run fails anyway, and only while
+// some format can still match what was read, so that a wrong input on a
+// pipe held open is named at once.
 #include "pm_record.h"
 #include "ravlin.h"
 
@@ -7,93 +9,125 @@
 
 namespace {
 
-using bytes = const unsigned char*;
+using byte_string = const unsigned char*;
 
-bool starts_with(bytes start, size_t size, const char* signature, size_t length) {
-    return size >= length && memcmp(start, signature, length) == 0;
+// How far the first bytes of an input agree with a format's signature.
+enum class match { ruled_out, undecided, matched };
+
+// A signature of fixed bytes.
+match fixed_match(byte_string start, size_t size, const char* signature, size_t length) {
+    size_t compared = size < length ? size : length;
+    if (memcmp(start, signature, compared) != 0) return match::ruled_out;
+    return size < length ? match::undecided : match::matched;
 }
 
-// The portable anymap family by its magic number: "P" and a digit, then
-// whitespace or a comment.
-pm_format pnm_format_of(bytes start, size_t size) {
-    if (size < 3 || start[0] != 'P' || !(pbm_is_whitespace(start[2]) || start[2] == '#')) return {pm_format_kind::unknown, nullptr};
-    switch (start[1]) {
-        case '1': case '4': return {pm_format_kind::pbm, "a PBM image"};
-        case '2': case '5': return {pm_format_kind::pnm, "a PGM (graymap) image"};
-        case '3': case '6': return {pm_format_kind::pnm, "a PPM (pixmap) image"};
-        case '7': return {pm_format_kind::pnm, "a PAM image"};
-        default: return {pm_format_kind::unknown, nullptr};
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The portable anymap family by its magic number: "P" and a digit (any of
+// digits, as given), then whitespace or a comment; from offset at.
+match pnm_match(byte_string start, size_t size, size_t at, const char* digits) {
+    if (size <= at) return match::undecided;
+    if (start[at] != 'P') return match::ruled_out;
+    if (size <= at + 1) return match::undecided;
+    if (start[at + 1] == '\0' || strchr(digits, start[at + 1]) == nullptr) return match::ruled_out;
+    if (size <= at + 2) return match::undecided;
+    return pbm_is_whitespace(start[at + 2]) || start[at + 2] == '#' ? match::matched : match::ruled_out;
+}
+
+// "RIFF", the file size, "WEBP".
+match webp_match(byte_string start, size_t size) {
+    match riff = fixed_match(start, size, "RIFF", 4);
+    if (riff != match::matched) return riff;
+    if (size <= 8) return match::undecided;
+    return fixed_match(start + 8, size - 8, "WEBP", 4);
+}
+
+// "BM", the file size, two reserved fields that are 0, the raster's
+// offset, and the size of a DIB header of a known kind (little-endian).
+match bmp_match(byte_string start, size_t size) {
+    match magic = fixed_match(start, size, "BM", 2);
+    if (magic != match::matched) return magic;
+    for (size_t at = 6; at < 10 && at < size; ++at) {
+        if (start[at] != 0) return match::ruled_out;
     }
-}
-
-uint32_t little_endian_32(bytes at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-// "BM", then the file size, two reserved fields that are 0, the raster's
-// offset, and the size of a DIB header of a known kind.
-bool is_bmp(bytes start, size_t size) {
-    if (size < 18 || start[0] != 'B' || start[1] != 'M' || little_endian_32(start + 6) != 0) return false;
-    switch (little_endian_32(start + 14)) {
-        case 12: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-        default: return false;
+    if (size < 14) return match::undecided;
+    static const unsigned char dib_sizes[] = {12, 40, 52, 56, 64, 108, 124};
+    for (unsigned char dib : dib_sizes) {
+        const unsigned char expected[4] = {dib, 0, 0, 0};
+        match each = fixed_match(start + 14, size - 14, reinterpret_cast<const char*>(expected), 4);
+        if (each != match::ruled_out) return each;
     }
+    return match::ruled_out;
 }
 
-bool is_name_character(unsigned char c) {
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// "#define NAME_width 16": its first line defines a name ending in _width.
-bool is_xbm(bytes start, size_t size) {
+// "#define NAME_width 16": its first line defines a name ending in _width,
+// the name any run of characters but blanks and line ends (file names
+// make names such as "gs_l.xbm_width").
+match xbm_match(byte_string start, size_t size) {
     const char define[] = "#define";
-    if (!starts_with(start, size, define, sizeof define - 1)) return false;
-    size_t at = sizeof define - 1;
-    if (at >= size || (start[at] != ' ' && start[at] != '\t')) return false;
-    while (at < size && (start[at] == ' ' || start[at] == '\t')) ++at;
+    const size_t defined = sizeof define - 1;
+    match keyword = fixed_match(start, size, define, defined);
+    if (keyword != match::matched) return keyword;
+    size_t at = defined;
+    if (at == size) return match::undecided;
+    if (!is_blank(start[at])) return match::ruled_out;
+    while (at < size && is_blank(start[at])) ++at;
     size_t name = at;
-    while (at < size && is_name_character(start[at])) ++at;
+    while (at < size && !pbm_is_whitespace(start[at])) ++at;
+    if (at == size) return match::undecided;
     const char width[] = "_width";
-    size_t length = sizeof width - 1;
-    return at - name > length && memcmp(start + at - length, width, length) == 0 && at < size &&
-           (start[at] == ' ' || start[at] == '\t');
+    const size_t length = sizeof width - 1;
+    bool named = at - name > length && memcmp(start + at - length, width, length) == 0;
+    return named && is_blank(start[at]) ? match::matched : match::ruled_out;
 }
+
+struct signature {
+    pm_format format;
+    match (*match_of)(byte_string start, size_t size);
+};
+
+// The formats, in the order in which they are tried: the first that
+// matches names the input.
+const signature signatures[] = {
+    {{pm_format_kind::other, "a PNG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\x89PNG\r\n\x1A\n", 8); }},
+    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF87a", 6); }},
+    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF89a", 6); }},
+    {{pm_format_kind::other, "a JPEG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\xFF\xD8\xFF", 3); }},
+    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "II*\0", 4); }},
+    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "MM\0*", 4); }},
+    {{pm_format_kind::other, "a PDF document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%PDF-", 5); }},
+    {{pm_format_kind::other, "a PostScript document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%!", 2); }},
+    {{pm_format_kind::wm, "a CMU window manager bitmap"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\xF1\x00\x40\xBB", 4); }},
+    {{pm_format_kind::other, "a WebP image"}, webp_match},
+    {{pm_format_kind::other, "a BMP image"}, bmp_match},
+    {{pm_format_kind::other, "an XBM image"}, xbm_match},
+    {{pm_format_kind::pbm, "a PBM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "14"); }},
+    {{pm_format_kind::pnm, "a PGM (graymap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "25"); }},
+    {{pm_format_kind::pnm, "a PPM (pixmap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "36"); }},
+    {{pm_format_kind::pnm, "a PAM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "7"); }},
+    // A PBM image that an editor saved with a UTF-8 byte-order mark first.
+    {{pm_format_kind::pbm_behind_mark, "a PBM image"},
+     [](byte_string s, size_t n) {
+         match mark = fixed_match(s, n, "\xEF\xBB\xBF", 3);
+         return mark == match::matched ? pnm_match(s, n, 3, "14") : mark;
+     }},
+};
 
 }  // namespace
 
 pm_format pm_format_of(const unsigned char* start, size_t size) {
-    struct signature {
-        pm_format format;
-        const char* bytes;
-        size_t length;
-    };
-    static const signature signatures[] = {
-        {{pm_format_kind::other, "a PNG image"}, "\x89PNG\r\n\x1A\n", 8},
-        {{pm_format_kind::other, "a GIF image"}, "GIF87a", 6},
-        {{pm_format_kind::other, "a GIF image"}, "GIF89a", 6},
-        {{pm_format_kind::other, "a JPEG image"}, "\xFF\xD8\xFF", 3},
-        {{pm_format_kind::other, "a TIFF image"}, "II*\0", 4},
-        {{pm_format_kind::other, "a TIFF image"}, "MM\0*", 4},
-        {{pm_format_kind::other, "a PDF document"}, "%PDF-", 5},
-        {{pm_format_kind::other, "a PostScript document"}, "%!", 2},
-        {{pm_format_kind::wm, "a CMU window manager bitmap"}, "\xF1\x00\x40\xBB", 4},
-    };
     for (const signature& each : signatures) {
-        if (starts_with(start, size, each.bytes, each.length)) return each.format;
-    }
-    if (size >= 12 && memcmp(start, "RIFF", 4) == 0 && memcmp(start + 8, "WEBP", 4) == 0) {
-        return {pm_format_kind::other, "a WebP image"};
-    }
-    if (is_bmp(start, size)) return {pm_format_kind::other, "a BMP image"};
-    if (is_xbm(start, size)) return {pm_format_kind::other, "an XBM image"};
-    pm_format pnm = pnm_format_of(start, size);
-    if (pnm.kind != pm_format_kind::unknown) return pnm;
-    // A PBM image that an editor saved with a UTF-8 byte-order mark first.
-    if (starts_with(start, size, "\xEF\xBB\xBF", 3) && pnm_format_of(start + 3, size - 3).kind == pm_format_kind::pbm) {
-        return {pm_format_kind::pbm_behind_mark, "a PBM image"};
+        if (each.match_of(start, size) == match::matched) return each.format;
     }
     return {pm_format_kind::unknown, nullptr};
+}
+
+bool pm_format_may_follow(const unsigned char* start, size_t size) {
+    if (size >= pm_format_bytes) return false;
+    for (const signature& each : signatures) {
+        if (each.match_of(start, size) == match::undecided) return true;
+    }
+    return false;
 }
 
 pm_format pm_format_of_stream(FILE* stream, const unsigned char* read, size_t count) {
@@ -101,7 +135,11 @@ pm_format pm_format_of_stream(FILE* stream, const unsigned char* read, size_t co
     if (count > sizeof start) count = sizeof start;
     memcpy(start, read, count);
     pm_record* record = pm_record_of(stream);
-    for (int c; count < sizeof start && (c = pm_getc(record)) != EOF; ++count) start[count] = static_cast<unsigned char>(c);
+    // One byte at a time, and only while it can change the answer: the
+    // next byte may never come.
+    for (int c; pm_format_may_follow(start, count) && (c = pm_getc(record)) != EOF; ++count) {
+        start[count] = static_cast<unsigned char>(c);
+    }
     // A read that failed says nothing of what the input is.
     if (record->read_error != 0) pm_report_early_end(stream, "");
     return pm_format_of(start, count);

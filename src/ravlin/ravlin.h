@@ -220,9 +220,15 @@ struct pm_format {
 // The most first bytes a signature needs (an XBM file's first line).
 constexpr size_t pm_format_bytes = 80;
 pm_format pm_format_of(const unsigned char* start, size_t size);
+// Whether a byte more could change what pm_format_of says of these: true
+// while they are the start of some format's signature that needs more
+// ("P", seven bytes of PNG's, "#define"), up to pm_format_bytes.
+bool pm_format_may_follow(const unsigned char* start, size_t size);
 // The same for a stream of which count bytes were read already (in read):
-// reads up to pm_format_bytes in all. For a run that fails anyway; a read
-// that fails meanwhile is reported as the read error it is.
+// reads on a byte at a time only while pm_format_may_follow, so that an
+// input that no format can match is named without waiting for more. For a
+// run that fails anyway; a read that fails meanwhile is reported as the
+// read error it is.
 pm_format pm_format_of_stream(FILE* stream, const unsigned char* read, size_t count);
 
 // ---- the packed row, as raw PBM and the window manager bitmap share it ----

@@ -17,13 +17,10 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
     if (value > limit) pm_error("%s: %s is too large for a PBM image (at most %d)", name, what, limit);
 }
 
-// What the input is instead of a bitmap, named by its first bytes (the
-// magic read already, as it stood): read only here, where the run ends
-// anyway.
-[[noreturn]] void report_not_bitmap(FILE* stream, uint32_t magic) {
-    const unsigned char read[4] = {static_cast<unsigned char>(magic >> 24), static_cast<unsigned char>(magic >> 16),
-                                   static_cast<unsigned char>(magic >> 8), static_cast<unsigned char>(magic)};
-    pm_format format = pm_format_of_stream(stream, read, sizeof read);
+// What the input is instead of a bitmap, named by its first bytes (count
+// of them read already): read only here, where the run ends anyway.
+[[noreturn]] void report_not_bitmap(FILE* stream, const unsigned char* read, size_t count) {
+    pm_format format = pm_format_of_stream(stream, read, count);
     const char* name = pm_stream_name(stream);
     switch (format.kind) {
         case pm_format_kind::pbm:
@@ -37,23 +34,47 @@ void check_size(FILE* stream, const char* what, int32_t value, int32_t limit) {
     }
 }
 
+// Whether the count bytes read are the start of the 32-bit value, as its
+// big-endian bytes.
+bool starts_value(const unsigned char* read, size_t count, uint32_t value) {
+    for (size_t i = 0; i < count; ++i) {
+        if (read[i] != static_cast<unsigned char>(value >> (24 - 8 * i))) return false;
+    }
+    return true;
+}
+
+constexpr uint32_t swapped_magic = (wm_magic >> 24) | (wm_magic >> 8 & 0xFF00u) | (wm_magic << 8 & 0xFF0000u) | wm_magic << 24;
+
+// The magic number, a byte at a time: a byte that no magic begins with is
+// named at once, since on a pipe the next may never come.
+uint32_t read_magic(FILE* stream) {
+    pm_record* record = pm_record_of(stream);
+    unsigned char read[4];
+    size_t count = 0;
+    for (int c; count < sizeof read && (c = pm_getc(record)) != EOF;) {
+        read[count++] = static_cast<unsigned char>(c);
+        if (!starts_value(read, count, wm_magic) && !starts_value(read, count, swapped_magic)) {
+            report_not_bitmap(stream, read, count);
+        }
+    }
+    if (count == 0) pm_report_early_end(stream, "input is empty, not a CMU window manager bitmap");
+    if (count < sizeof read) pm_report_early_end(stream, "bitmap header is truncated");
+    return static_cast<uint32_t>(read[0]) << 24 | static_cast<uint32_t>(read[1]) << 16 |
+           static_cast<uint32_t>(read[2]) << 8 | read[3];
+}
+
 }  // namespace
 
 void wm_readwminit(FILE* stream, int* width, int* height) {
     // The stream is the library's from here on, also if the header fails.
     pm_begin_raster(stream, 0, 0);
     const char* name = pm_stream_name(stream);
-    int first = pm_getc(pm_record_of(stream));
-    if (first == EOF) pm_report_early_end(stream, "input is empty, not a CMU window manager bitmap");
-    ungetc(first, stream);
-    auto magic = static_cast<uint32_t>(read_field(stream));
-    constexpr uint32_t swapped_magic = (wm_magic >> 24) | (wm_magic >> 8 & 0xFF00u) | (wm_magic << 8 & 0xFF0000u) | wm_magic << 24;
+    uint32_t magic = read_magic(stream);
     if (magic == swapped_magic) {
         pm_error("%s: a CMU window manager bitmap with its bytes swapped (BB 40 00 F1), "
                  "as a little-endian writer leaves it; the format is big-endian",
                  name);
     }
-    if (magic != wm_magic) report_not_bitmap(stream, magic);
     int32_t declared_width = read_field(stream);
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;

@@ -11,6 +11,7 @@
 # finish prints the count and gives the status.
 set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+program_name=$(basename "$1" .exe)
 shift
 runner=("$@")
 
@@ -188,6 +189,52 @@ terminal_case() {
         failed=$((failed + 1))
         echo "FAIL $name: status $got, expected $status; the terminal showed: $(head -c 300 tty.txt)"
     fi
+}
+
+# A pipe that its writer holds open after what it wrote, as a producer
+# that waits for the output would: the program must finish, or fail, from
+# what it has, without waiting for the end of its input. The run's timeout
+# is the only clock here; the writer holds for much longer.
+mkfifo held.fifo
+held_case() {  # name, a function that writes the input, status, output length, message regex, timeout
+    local name=$1 producer=$2 status=$3 length=$4 message limit=${6:-20}
+    message=$(expand_see "$5")
+    { "$producer"; exec sleep 300; } > held.fifo &
+    local writer=$!
+    timeout "$limit" "${runner[@]}" "$program" < held.fifo > out.bin 2> err.txt
+    local got=$?
+    kill "$writer" 2> /dev/null
+    wait "$writer" 2> /dev/null
+    tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
+    if [ "$got $(wc -c < out.bin | tr -d ' ')" = "$status $length" ] &&
+       { [ -z "$message" ] && [ ! -s err.txt ] || grep -Eq -- "$message" err.txt; }; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL on a pipe held open, $name: status $got, $(wc -c < out.bin | tr -d ' ') bytes out; $(head -c 200 err.txt)"
+    fi
+}
+
+# Inputs that no format matches, or that a format other than the
+# program's own matches, named at once on a pipe held open: each writer
+# function, then the message after "NAME: standard input: ".
+wrong_x() { printf 'X'; }
+wrong_xy() { printf 'XY\n'; }
+wrong_hi() { printf 'hi\n'; }
+wrong_pgm() { printf 'P2 1 1\n'; }
+wrong_pam() { printf 'P7\n'; }
+wrong_define() { printf '#define VERSION 2\n'; }
+wrong_pbm() { printf 'P1 1 1\n1'; }
+wrong_wm() { printf '\361\000\100\273\000\000\000\001\000\000\000\001\000\001\177'; }
+held_wrong_inputs() {  # not-own message, other-format suffix, the own format's writer
+    local none=$1 suffix=$2 own=$3 each
+    for each in wrong_x wrong_xy wrong_hi wrong_define; do
+        held_case "$each" "$each" 1 0 "^$program_name: standard input: $none\$"
+    done
+    held_case wrong_pgm wrong_pgm 1 0 "^$program_name: standard input: is a PGM \(graymap\) image$suffix\$"
+    held_case wrong_pam wrong_pam 1 0 "^$program_name: standard input: is a PAM image$suffix\$"
+    [ "$own" = wrong_pbm ] || held_case wrong_pbm wrong_pbm 1 0 "^$program_name: standard input: is a PBM image"
+    [ "$own" = wrong_wm ] || held_case wrong_wm wrong_wm 1 0 "^$program_name: standard input: is a CMU window manager bitmap"
 }
 
 # Rows both programs share: --help's last lines, binary output refused on a

@@ -21,7 +21,16 @@ printf 'P5\n1 1\n255\n\000' > gray_raw.pgm
 printf 'P3\n1 1\n255\n0 0 0\n' > color_plain.ppm
 printf 'P6\n1 1\n255\n\000\000\000' > color_raw.ppm
 printf 'P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\000' > bitmap.pam
+# Signatures at their shortest and in their other spellings.
+printf 'P5\n' > p5_alone.pgm
+printf 'BM\106\000\000\000\000\000\000\000\032\000\000\000\014\000\000\000' > os2.bmp
+printf 'RIFF\044\000\000\000WEBP' > exact.webp
+printf '#define icon2_width 8\n' > digit.xbm
+printf '#define icon_width\t8\n' > tab.xbm
+printf '#define gs_l.xbm_width 48\n' > dotted.xbm
 # Near misses.
+printf '\361\000\100\000' > f1_00_40_00.bin
+printf '\357\273\277P5\n1 1\n255\n\000' > marked.pgm
 printf 'RIFF\044\000\000\000WAVEfmt ' > sound.wav
 printf 'BMW service notes\n' > notes.txt
 printf 'BM\106\000\000\000\001\000\000\000\066\000\000\000\050\000\000\000' > reserved_set.bmp
@@ -51,6 +60,12 @@ gray_raw.pgm | a PGM (graymap) image
 color_plain.ppm | a PPM (pixmap) image
 color_raw.ppm | a PPM (pixmap) image
 bitmap.pam | a PAM image
+p5_alone.pgm | a PGM (graymap) image
+os2.bmp | a BMP image
+exact.webp | a WebP image
+digit.xbm | an XBM image
+tab.xbm | an XBM image
+dotted.xbm | an XBM image
 sound.wav | none
 notes.txt | none
 reserved_set.bmp | none
@@ -62,7 +77,9 @@ garbage.bin | none
 zeros.bin | none
 f1_00.bin | none
 f1_only.bin | none
-p5x.bin | none'
+p5x.bin | none
+f1_00_40_00.bin | none
+marked.pgm | none'
 
 # A table's rows for them: the program's name, its words for a known
 # format (before and after the description, as regular expressions) and

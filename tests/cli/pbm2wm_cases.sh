@@ -171,23 +171,16 @@ check "an empty file name is named as such" test "$status $(wc -c < out.bin | tr
 
 # A plain image on a pipe that its writer keeps open after the image: the
 # program reads no character past the last pixel, so it finishes while the
-# writer waits. One that read on would wait for the pipe to close, which a
-# producer that waits for the output would never do; the run's timeout is
-# the only clock here.
-# Images of no pixel end with their header.
-mkfifo held.fifo
-held_open() {  # header, rows of 01010101 after it, the output's length
-    { printf "$1"; yes 01010101 | head -n "$2"; exec sleep 300; } > held.fifo &
-    local writer=$!
-    timeout 60 "${runner[@]}" "$program" < held.fifo > out.bin 2> err.txt
-    local status=$?
-    kill "$writer" 2> /dev/null
-    check "a plain image on a pipe held open is converted without waiting for the end: $1" \
-        test "$status $(wc -c < out.bin | tr -d ' ')" = "0 $3"
-}
-held_open 'P1\n8 70000\n' 70000 70014
-held_open 'P1 0 5\n' 0 14
-held_open 'P1 3 0\n' 0 14
+# writer waits. Images of no pixel end with their header. Wrong inputs are
+# named without waiting.
+plain_rows() { printf 'P1\n8 70000\n'; yes 01010101 | head -n 70000; }
+no_width() { printf 'P1 0 5\n'; }
+no_height() { printf 'P1 3 0\n'; }
+held_case "a plain image is converted" plain_rows 0 70014 "" 60
+held_case "an image 0 wide ends with its header" no_width 0 14 ""
+held_case "an image 0 high ends with its header" no_height 0 14 ""
+held_wrong_inputs 'not a PBM image \(it starts with neither P1 nor P4\)' \
+    '; a PBM bitmap is needed \(an image tool can convert it: @see:Converting other images@\)' wrong_pbm
 
 # The program's name as the system gives it, however long: messages and
 # --version take at most 255 characters of it. (Under an emulator, the

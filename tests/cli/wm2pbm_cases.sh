@@ -34,6 +34,9 @@ from_hex "$(wm_header 0 2147483647)" > zero_width_tall.wm
 # Headers at fault: each must leave standard output empty.
 : > empty.wm
 from_hex "f10040bb0000000a0000" > short_header.wm
+from_hex "f100" > cut_magic.wm
+printf 'hi\n' > hi.txt
+printf 'P1\n' > p1_alone.pbm
 printf 'P4\n8 1\n\001' > image.pbm
 from_hex "bb4000f10a000000030000000100ffff003f557f" > swapped.wm
 from_hex "$(wm_header 10 3 8)" > depth8.wm
@@ -98,6 +101,9 @@ unknown option       | --raw                   | none     | capture | 1 | empty 
 missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1
+magic cut short      | cut_magic.wm            | none     | capture | 1 | empty | ^wm2pbm: cut_magic\.wm: bitmap header is truncated$ | 1
+short, not a magic   | hi.txt                  | none     | capture | 1 | empty | ^wm2pbm: hi\.txt: not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)$ | 1
+short PBM magic      | (none)                  | p1_alone.pbm | capture | 1 | empty | ^wm2pbm: standard input: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
 short header         | short_header.wm         | none     | capture | 1 | empty | ^wm2pbm: short_header\.wm: bitmap header is truncated$ | 1
 PBM behind a byte-order mark | marked.pbm      | none     | capture | 1 | empty | ^wm2pbm: marked\.pbm: is a PBM image, not a CMU window manager bitmap; pbm2wm converts it to one$ | 1
 plain, its beginning | -p ten.wm               | none     | capture | 0 | hex:TENPLAIN       | empty | 0
@@ -166,6 +172,10 @@ if [[ "$program" == *.exe ]]; then
     (cd one && "${runner[@]}" "$program" '*.wm' > ../out.bin 2> ../err.txt)
     check "one wildcard match converts it" test "$? $(hex_of out.bin)" = "0 $ten_raw"
 fi
+
+# Wrong inputs on a pipe held open are named without waiting.
+held_wrong_inputs 'not a CMU window manager bitmap \(it does not start with F1 00 40 BB\)' \
+    ', not a CMU window manager bitmap \(an image tool can convert it: @see:Converting other images@\)' wrong_wm
 
 shared_rows wm2pbm ten.wm 'raw PBM is binary data, which would garble it; redirect it to a file or a pipe, as in: wm2pbm image\.wm > image\.pbm, or give --plain for digits'
 # Plain PBM is text, and goes to a terminal as it is.

@@ -253,4 +253,34 @@ TEST(PbmReader, ImagesFollowOneAnotherOnAStream) {
     EXPECT_EQ(failure_reading("\nP4 8 1\n\xFF"), "input: not a PBM image (it starts with neither P1 nor P4)");
 }
 
+TEST(PbmReader, TheReadersKeepToTheirCallersRows) {
+    // The per-pixel reader's last partial byte of a raw row, into a buffer
+    // of the row's size exactly.
+    FILE* stream = stream_with("P4 3 2\n\xA0\x40");
+    header got = read_header(stream);
+    unsigned char* row = pm_allocrow(3, 1);
+    pbm_readpbmrow(stream, row, 3, got.format);
+    EXPECT_EQ(std::string(row, row + 3), std::string("\1\0\1", 3));
+    pbm_readpbmrow(stream, row, 3, got.format);
+    EXPECT_EQ(std::string(row, row + 3), std::string("\0\1\0", 3));
+    pm_freerow(row);
+    // Asked for no rows, the packed reader reads none.
+    pm_growing_row rows;
+    EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 3, 0, got.format), 0);
+    pm_close(stream);
+    // A plain image read by the packed reader, then the next one on the
+    // stream by the per-pixel reader: the refusal is for the image the
+    // packed one began, not for the stream.
+    stream = stream_with("P1 2 1\n01\nP1 2 1\n10\n");
+    got = read_header(stream);
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 2, 1, got.format), 1);
+    EXPECT_EQ(rows.bytes[0] & 0xC0, 0x40);
+    got = read_header(stream);
+    unsigned char pixels[2];
+    pbm_readpbmrow(stream, pixels, 2, got.format);
+    EXPECT_EQ(std::string(pixels, pixels + 2), std::string("\1\0", 2));
+    // And after the last image, a header read says there is none.
+    EXPECT_EQ(failure_of([&] { read_header(stream); }), "input: no image after the last one");
+}
+
 }  // namespace

@@ -43,6 +43,7 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
         {"--", -1, ""},
         {"-", -1, ""},
         {"plain", -1, ""},
+        {"xplain", -1, ""},  // no dash: a word, not an option, whatever follows
         {"---plain", -1, ""},
     };
     for (const auto& each : examples) {
@@ -55,6 +56,11 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
             EXPECT_EQ(got, each.option) << each.word;
         }
     }
+    // Every candidate is named, the last name of the list too.
+    const char* const ending[] = {"help", "version", "plain", "plane"};
+    EXPECT_EQ(failure_of([&] { pm_match_long_option("-pla", ending, 4); }).rfind(
+                  "ambiguous option '-pla' (could be --plain or --plane)", 0),
+              0u);
 }
 
 // Binary output is refused on a terminal alone: a pipe, a file and the null

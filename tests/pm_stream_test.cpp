@@ -10,9 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#endif
 
 using namespace test_support;
 
@@ -147,12 +144,15 @@ TEST(PmStream, CloseReportsAFailedCloseAndAPendingReadError) {
     pm_growing_row row;
     ASSERT_EQ(pbm_readpbmrows_packed(stream, &row, 8, 9, format), 7);
     EXPECT_EQ(failure_of([&] { pm_close(stream); }), std::string("input: read error: ") + strerror(EAGAIN));
+    // A read that failed, then a close that fails too: the first failure is
+    // the one reported.
+    stream = stream_failing(raw_rows(9), {7, 3, EAGAIN, true, nullptr, EIO});
+    pbm_readpbminit(stream, &width, &height, &format);
+    ASSERT_EQ(pbm_readpbmrows_packed(stream, &row, 8, 9, format), 7);
+    EXPECT_EQ(failure_of([&] { pm_close(stream); }), std::string("input: read error: ") + strerror(EAGAIN));
 }
 
 TEST(PmStream, AHeaderThatFailsClosesItsStream) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "a closed descriptor is told by fcntl, POSIX only";
-#else
     install_throwing_error_handler();
     int width, height, format;
     struct example {
@@ -171,9 +171,48 @@ TEST(PmStream, AHeaderThatFailsClosesItsStream) {
         FILE* stream = stream_with(each.bytes);
         int descriptor = fileno(stream);
         EXPECT_NE(failure_of([&] { each.read(stream); }), "") << each.what;
-        EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << each.what << ": the failed header left its stream open";
+        EXPECT_FALSE(descriptor_is_open(descriptor)) << each.what << ": the failed header left its stream open";
     }
-#endif
+}
+
+// The first read of a stream fails: a stream open for writing alone, on
+// every platform.
+TEST(PmStream, AStreamThatFailsAtItsFirstReadIsAReadErrorWithItsReason) {
+    FILE* probe = write_only_stream();
+    errno = 0;
+    ASSERT_EQ(fgetc(probe), EOF);
+    ASSERT_TRUE(ferror(probe));
+    const std::string reason = strerror(errno != 0 ? errno : EIO);
+    fclose(probe);
+    const std::string read_error = "input: read error: " + reason;
+    conversion forward = convert_stream_reporting(write_only_stream());
+    EXPECT_EQ(forward.failure, read_error);
+    EXPECT_EQ(forward.bytes, "");
+    conversion back = convert_back_stream_reporting(write_only_stream(), false);
+    EXPECT_EQ(back.failure, read_error);
+    EXPECT_EQ(back.bytes, "");
+    // A read that failed before the stream was handed over, by its caller:
+    // the close reports it, with no reason of its own to give.
+    install_throwing_error_handler();
+    FILE* failed = write_only_stream();
+    ASSERT_EQ(fgetc(failed), EOF);
+    EXPECT_EQ(failure_of([&] { pm_close(failed); }), std::string("input: read error: ") + strerror(EIO));
+}
+
+TEST(PmStream, AReadThatFailsWhileTheFormatIsNamedIsTheReadError) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
+    // A byte a read: the first is the start of another format ("%" of PDF
+    // and PostScript, "P" of PBM), the second read fails.
+    EXPECT_EQ(convert_stream_reporting(stream_failing("%PDF-1.4\n", {1, 2, EAGAIN})).failure, read_error);
+    EXPECT_EQ(convert_back_stream_reporting(stream_failing("P1 1 1\n1", {1, 2, EAGAIN}), false).failure, read_error);
+}
+
+TEST(PmStream, ClosingStandardInputLeavesItsDescriptorOpen) {
+    if (!descriptor_is_open(0)) GTEST_SKIP() << "this test runs with no standard input";
+    install_throwing_error_handler();
+    EXPECT_EQ(failure_of([] { pm_close(stdin); }), "");
+    EXPECT_TRUE(descriptor_is_open(0));
 }
 
 TEST(PmStream, ImagesOnSeveralStreamsAreReadInAnyOrder) {
@@ -252,11 +291,7 @@ TEST(PmStream, EachOpenedFileKeepsItsBytesItsNameAndItsPlace) {
     EXPECT_EQ(failure_of([&] { pbm_readpbmrows_packed(a, &row_a, 8, 3, format_a); }),
               first + ": image data ends early, in row 3 of 5");
     EXPECT_STREQ(pm_stream_name(a), "input");
-#if !defined(_WIN32)
-    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << "the failed run left its file open";
-#else
-    (void)descriptor;
-#endif
+    EXPECT_FALSE(descriptor_is_open(descriptor)) << "the failed run left its file open";
     // The failure ended the run and closed the first file; a stream opened
     // since, whatever its address, is not taken for it.
     FILE* c = stream_with("P4 8 2\n");

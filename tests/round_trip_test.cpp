@@ -117,4 +117,24 @@ TEST(Conversion, BufferEdgesKeepEveryRowAndNothingAfter) {
     }
 }
 
+// Inputs that reach the edges of the plain reader's buffers, each compared
+// with the per-pixel reference; the sanitizer build sees a copy that
+// overlaps or a byte past a buffer.
+TEST(Conversion, PlainEdgesMatchTheReference) {
+    std::string spaced_then_packed = "P1 524328 1\n";
+    for (int i = 0; i < 65480; ++i) spaced_then_packed += (i % 3 == 0) ? "1 " : "0 ";
+    for (int i = 65480; i < 524328; ++i) spaced_then_packed += (i % 5 == 0) ? '1' : '0';
+    const std::string inputs[] = {
+        // The look-ahead refilled while the pairs it keeps overlap.
+        "P1 10 1\n0 1 0 1 0 1 0 1 0 1\n",
+        // Blank-separated digits for the first 64 KiB of one wide row, then
+        // digits alone: the room kept for a run of windows.
+        spaced_then_packed,
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 16));
+        EXPECT_TRUE(convert(input) == convert_by_pixels(input));
+    }
+}
+
 }  // namespace

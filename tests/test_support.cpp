@@ -10,6 +10,12 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#endif
+
 namespace test_support {
 
 image random_image(int width, int height, std::mt19937& random) {
@@ -261,7 +267,8 @@ int close_failing_source(void* cookie) {
     failing_stream plan = source->plan;
     delete source;
     if (!plan.close_fails) return 0;
-    if (plan.reason != 0) errno = plan.reason;
+    int reason = plan.close_reason != 0 ? plan.close_reason : plan.reason;
+    if (reason != 0) errno = reason;
     return -1;
 }
 
@@ -288,6 +295,21 @@ FILE* read_only_stream() {
     FILE* stream = fopen(path.c_str(), "rb");
     if (stream == nullptr) throw std::runtime_error("cannot open " + path);
     return stream;
+}
+
+FILE* write_only_stream() {
+    std::string path = file_with("P4 8 1\n\x5A");
+    FILE* stream = fopen(path.c_str(), "wb");
+    if (stream == nullptr) throw std::runtime_error("cannot open " + path);
+    return stream;
+}
+
+bool descriptor_is_open(int descriptor) {
+#if defined(_WIN32)
+    return _get_osfhandle(descriptor) != -1;
+#else
+    return fcntl(descriptor, F_GETFD) != -1;
+#endif
 }
 
 std::string written_by_writer(const std::function<void()>& write) {

@@ -80,6 +80,12 @@ FILE* stream_with(const std::string& bytes);
 std::string read_all(FILE* stream);
 // An empty scratch file open for reading only: every write to it fails.
 FILE* read_only_stream();
+// A scratch file open for writing only: its first read fails, with the
+// reason that the C library gives (every C library has such streams, so
+// the tests of a failure at the first read run on every platform).
+FILE* write_only_stream();
+// Whether the stream's descriptor is still open.
+bool descriptor_is_open(int descriptor);
 // The path of a scratch file holding these bytes.
 std::string file_with(const std::string& bytes);
 
@@ -90,7 +96,8 @@ bool has_custom_streams();
 // failing_read-th read (counted from 1; 0 for none) with errno set to
 // reason (EAGAIN, as a non-blocking pipe does when its writer is slow; 0
 // leaves errno as it was, as some C libraries do); the reads after it go
-// on where it stopped. Its close fails, the same way, where close_fails.
+// on where it stopped. Its close fails where close_fails, with errno set
+// to close_reason (or reason, where that is 0).
 // The reads it is asked for after the failing one are counted in
 // *reads_after_failure, where given (the caller's, since the stream is
 // gone once the library closes it).
@@ -100,6 +107,7 @@ struct failing_stream {
     int reason = EAGAIN;
     bool close_fails = false;
     int* reads_after_failure = nullptr;
+    int close_reason = 0;
 };
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan);
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);

@@ -182,4 +182,16 @@ TEST(BitmapWriter, FailedWriteOfASmallRasterIsStillAWriteError) {
     fclose(read_only);
 }
 
+TEST(BitmapWriter, PackedRowsAfterPixelsThatEndNoByteAreRefused) {
+    install_throwing_error_handler();
+    const unsigned char row[1] = {0x5A};
+    std::string message;
+    written_by_writer([&] {
+        wm_write_header(1, 8);
+        for (int i = 0; i < 3; ++i) wm_add_pixel(0);
+        message = failure_of([&] { wm_add_rows_packed(row, 8, 1); });
+    });
+    EXPECT_EQ(message, "packed rows must start on a byte boundary");
+}
+
 }  // namespace

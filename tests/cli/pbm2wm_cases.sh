@@ -20,6 +20,7 @@ printf 'P4\n10 3\n\000\000\377\300\252\200' > ten_raw.pbm
 printf 'P4\n10 3\n\000\077\377\377\252\277' > ten_fill.pbm
 ten_wm='f10040bb0000000a000000030001ffff003f557f'
 cp ten.pbm ./-dash.pbm
+cp ten.pbm ./-y
 # Comment lines between and after rows of a plain raster are skipped.
 printf 'P1\n10 3\n# top\n0000000000\n# middle\n11111 11111 # black\n1010101010\n' > commented.pbm
 mkdir folder
@@ -101,6 +102,7 @@ a file named like an option | -dash.pbm        | none     | capture | 1 | empty 
 help                 | --help                  | none     | capture | 0 | re:^usage: pbm2wm \[pbmfile\] | empty | 0
 short help           | -h                      | none     | capture | 0 | re:standard output | empty | 0
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
+a file named like an option, no dot | -y       | none     | capture | 1 | empty | ^pbm2wm: unknown option '-y'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -y, or pbm2wm \./-y\); pbm2wm --help lists the options$ | 1
 unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]; pbm2wm --help lists the options$ | 1
 an option with a dot, no such file | -nosuch.pbm | none | capture | 1 | empty | ^pbm2wm: unknown option '-nosuch\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -nosuch\.pbm, or pbm2wm \./-nosuch\.pbm\); pbm2wm --help lists the options$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1

@@ -255,14 +255,22 @@ test-aarch64: tools
 	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))
 
 # A Debian package of a hardened native build, and a zip of the 32-bit
-# Windows build, both in $(BUILD)/package.
+# Windows build, both in $(BUILD)/package. Each is staged in a folder of its
+# own, so that both can be made side by side (make -j2 package
+# package-windows): build folder, generator.
+define cpack_into_package
+	rm -rf $(BUILD)/staging/$(1)
+	cd $(BUILD)/$(1) && $(call PACKAGE_ENV,$(BUILD)/$(1)) cpack -G $(2) -B $(abspath $(BUILD))/staging/$(1)
+	mkdir -p $(BUILD)/package
+	mv $(BUILD)/staging/$(1)/*.$(if $(filter DEB,$(2)),deb,zip) $(BUILD)/package/
+	rm -rf $(BUILD)/staging/$(1)
+endef
 package: tools
 	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON \
 	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
 	$(call compile,$(BUILD)/deb)
-	cd $(BUILD)/deb && $(call PACKAGE_ENV,$(BUILD)/deb) cpack -G DEB -B $(abspath $(BUILD))/package
-	rm -rf $(BUILD)/package/_CPack_Packages
+	$(call cpack_into_package,deb,DEB)
 	@deb=$$(ls $(BUILD)/package/pbm2wm_$(VERSION)_*.deb); \
 	if command -v $(LINTIAN) > /dev/null; then \
 	  $(LINTIAN) --fail-on error,warning $$deb && \
@@ -274,26 +282,47 @@ package: tools
 package-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
-	cd $(BUILD)/win32 && $(call PACKAGE_ENV,$(BUILD)/win32) cpack -G ZIP -B $(abspath $(BUILD))/package
-	rm -rf $(BUILD)/package/_CPack_Packages
+	$(call cpack_into_package,win32,ZIP)
 
+# PREFIX and DESTDIR reach the commands through the environment, so that
+# no shell parses their characters. An empty PREFIX is refused before
+# anything is built (cmake would take it for /usr/local, and uninstall for
+# the root).
+ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
+ifeq ($(strip $(PREFIX)),)
+$(error PREFIX is empty; give the folder to install under, or that make install was given, such as PREFIX=/usr/local)
+endif
+endif
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export DESTDIR := $(DESTDIR)
 install: build
-	DESTDIR='$(DESTDIR)' $(CMAKE) --install $(BUILD) --prefix '$(PREFIX)'
+	$(CMAKE) --install $(BUILD) --prefix "$$PREFIX"
 
 # Removes exactly the files that "make install" writes under this PREFIX
 # (and DESTDIR), from the install layout alone: no build folder is needed.
 # Files that a system package owns stay (DPKG names the tool that knows).
 DPKG ?= dpkg
+uninstall: export DPKG := $(DPKG)
 uninstall:
-	sh cmake/uninstall.sh '$(DESTDIR)' '$(PREFIX)' '$(DPKG)'
+	sh cmake/uninstall.sh
 
 # The release tarball, from the last commit (what is not committed is not
 # in it): the same bytes whenever it is made, its tree dated by the commit.
+# Every step's failure fails it: the archive goes to a temporary file, is
+# compressed to another, and only then takes the tarball's name. Its version
+# is the commit's, whatever the work tree holds.
 dist:
 	@command -v git > /dev/null 2>&1 && git rev-parse --verify -q HEAD > /dev/null || { echo "make dist: it is made from a git checkout's last commit (Debian: apt-get install git)" >&2; exit 1; }
-	mkdir -p $(BUILD)
-	git archive --format=tar --prefix=pbm2wm-$(VERSION)/ HEAD | gzip -9 -n > $(BUILD)/pbm2wm-$(VERSION).tar.gz
-	@echo "make dist: $(BUILD)/pbm2wm-$(VERSION).tar.gz, from commit $$(git rev-parse --short HEAD)"
+	@mkdir -p $(BUILD)
+	@version=$$(git show HEAD:CMakeLists.txt | grep -m 1 -o 'pbm2wm VERSION [0-9.]*' | cut -d ' ' -f 3) && [ -n "$$version" ] || { echo "make dist: the last commit's CMakeLists.txt gives no version" >&2; exit 1; }; \
+	tarball=$(BUILD)/pbm2wm-$$version.tar.gz; \
+	git diff-index --quiet HEAD -- || echo "make dist: warning: tracked files have changes that are not committed; the tarball holds the last commit without them" >&2; \
+	rm -f "$$tarball" "$$tarball.tar" "$$tarball.part"; \
+	git archive --format=tar --prefix=pbm2wm-$$version/ HEAD > "$$tarball.tar" && \
+	gzip -9 -n -c "$$tarball.tar" > "$$tarball.part" && \
+	mv "$$tarball.part" "$$tarball" || { rm -f "$$tarball.tar" "$$tarball.part"; echo "make dist: the tarball could not be made" >&2; exit 1; }; \
+	rm -f "$$tarball.tar"; \
+	echo "make dist: $$tarball, from commit $$(git rev-parse --short HEAD)"
 
 # The README's recipes for other images, run as printed on images of the
 # script's own, their pictures checked by pixel; and the man pages' and the

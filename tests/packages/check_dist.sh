@@ -18,6 +18,29 @@ mv "$tarball" "$scratch/first.tar.gz"
 make dist BUILD="$build" > /dev/null
 cmp -s "$scratch/first.tar.gz" "$tarball" || fail "make dist made different bytes twice"
 
+# A git whose archive fails part-way: the failure is make's, and no
+# tarball is left. (A stand-in first on the PATH writes a piece of a tar
+# and fails; every other command goes to the real git.)
+real_git=$(command -v git)
+mkdir "$scratch/broken-git"
+printf '#!/bin/sh\nif [ "$1" = archive ]; then head -c 700 /dev/zero; echo "git: archive failed" >&2; exit 128; fi\nexec "%s" "$@"\n' \
+    "$real_git" > "$scratch/broken-git/git"
+chmod +x "$scratch/broken-git/git"
+if PATH="$scratch/broken-git:$PATH" make dist BUILD="$scratch/broken" > "$scratch/broken.log" 2>&1; then
+    fail "make dist succeeded with an archive that failed"
+fi
+[ -z "$(find "$scratch/broken" -name '*.tar*' 2> /dev/null)" ] || fail "a failed make dist left $(find "$scratch/broken" -name '*.tar*')"
+
+# A work tree with changes: a warning, and the tarball named and versioned
+# by the commit. (In a clone of its own, so that this tree is not touched.)
+git clone -q . "$scratch/dirty"
+sed -i 's/^project(pbm2wm VERSION [0-9.]*/project(pbm2wm VERSION 9.9.9/' "$scratch/dirty/CMakeLists.txt"
+make -C "$scratch/dirty" dist > "$scratch/dirty.log" 2>&1 || fail "make dist failed in a tree with changes"
+grep -q 'warning: tracked files have changes that are not committed' "$scratch/dirty.log" ||
+    fail "make dist gave no warning for a tree with changes"
+[ -f "$scratch/dirty/build/pbm2wm-$version.tar.gz" ] && [ ! -e "$scratch/dirty/build/pbm2wm-9.9.9.tar.gz" ] ||
+    fail "make dist in a tree with changes did not take the commit's version: $(ls "$scratch/dirty/build")"
+
 tar -xzf "$tarball" -C "$scratch"
 tree=$scratch/pbm2wm-$version
 [ "$(cat "$tree/cmake/source-date.txt")" = "$(git log -1 --format=%ct)" ] ||

@@ -50,16 +50,51 @@ else
 fi
 make -C "$PWD" -f "$PWD/Makefile" uninstall BUILD="$root/other-build" DESTDIR="$stage" PREFIX=/b > "$root/other.log" 2>&1
 check "uninstall from another build folder removes its files" test -z "$(find "$stage/b" -type f)"
-# A file that a system package owns stays, named; the others go. (A stand-in
-# for dpkg claims the program.)
+# A file that a system package owns stays, named with the way to remove
+# the package; the others go. The stand-in for dpkg, as the real one does,
+# knows each file under the one spelling it recorded: the program as
+# /usr/bin/pbm2wm, the other as /bin/wm2pbm (a merged /usr: /bin is a link
+# to usr/bin, and packages record /bin/ls).
+owned() {  # a PREFIX, spelled as a user may; then what must be left
+    local prefix=$1 stage=$root/owned-stage
+    rm -rf "$stage"
+    mkdir -p "$stage/usr/bin"
+    ln -s usr/bin "$stage/bin"
+    quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/usr
+    printf '#!/bin/sh\ncase "$2" in "%s/usr/bin/pbm2wm"|"%s/bin/wm2pbm") echo "pbm2wm: $2"; exit 0 ;; esac\nexit 1\n' \
+        "$stage" "$stage" > "$root/dpkg"
+    chmod +x "$root/dpkg"
+    make uninstall BUILD="$build" DESTDIR="$stage" PREFIX="$prefix" DPKG="$root/dpkg" > "$root/owned.log" 2>&1
+    check "uninstall PREFIX=$prefix leaves the package's files" \
+        test -x "$stage/usr/bin/pbm2wm" -a -x "$stage/usr/bin/wm2pbm" -a ! -e "$stage/usr/share/man/man1/pbm2wm.1.gz"
+}
 quiet make BUILD="$build"
-quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/usr
-printf '#!/bin/sh\ncase "$2" in */bin/pbm2wm) echo "pbm2wm: $2"; exit 0 ;; esac\nexit 1\n' > "$root/dpkg"
-chmod +x "$root/dpkg"
-make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/usr DPKG="$root/dpkg" > "$root/owned.log" 2>&1
-check "uninstall leaves a system package's file" test -x "$stage/usr/bin/pbm2wm" -a ! -e "$stage/usr/bin/wm2pbm"
-check "uninstall names the file it left and its package" \
-    grep -q "left $stage/usr/bin/pbm2wm: it belongs to the system package pbm2wm" "$root/owned.log"
+owned /usr
+owned /usr/
+owned //usr/./bin/..
+check "uninstall names the file it left, its package and how to remove it" \
+    grep -q "left $root/owned-stage//usr/./bin/../bin/pbm2wm: it belongs to the system package pbm2wm (remove that with: apt-get remove pbm2wm)" "$root/owned.log"
+check "uninstall ends with what it removed" \
+    test "$(tail -n 1 "$root/owned.log")" = "make uninstall: removed 4 of the 6 files of pbm2wm under $root/owned-stage//usr/./bin/.."
+# Through the link: PREFIX=/ reaches the same program as /bin/pbm2wm.
+stage=$root/owned-stage
+quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/
+make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/ DPKG="$root/dpkg" > "$root/owned.log" 2>&1
+check "uninstall PREFIX=/ on a merged /usr leaves the package's files" \
+    test -x "$stage/usr/bin/pbm2wm" -a -x "$stage/usr/bin/wm2pbm" -a ! -e "$stage/share/man/man1/pbm2wm.1.gz"
+
+# An empty PREFIX is refused, before anything is built or removed; quotes
+# and blanks in PREFIX and DESTDIR are only characters.
+for target in install uninstall; do
+    make "$target" BUILD="$root/never" PREFIX= > "$root/empty.log" 2>&1
+    check "make $target refuses an empty PREFIX" grep -q 'PREFIX is empty' "$root/empty.log"
+    check "make $target builds nothing for an empty PREFIX" test ! -e "$root/never"
+done
+odd_stage="$root/it's a stage"
+quiet make install BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p"
+check "install takes a PREFIX and DESTDIR with quotes and blanks as they are" test -x "$odd_stage/o'dd p/bin/pbm2wm"
+quiet make uninstall BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p"
+check "uninstall takes them as they are" test -z "$(find "$odd_stage" -type f)"
 
 # Building without the tools: one line naming the packages, the last before
 # make's own.

@@ -53,6 +53,11 @@ TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
             }
         }
     }
+    // A byte a read, while another format is being named: the first byte
+    // is the start of one ("%" of PDF and PostScript, "P" of PBM), the
+    // second read fails.
+    EXPECT_EQ(convert_stream_reporting(stream_failing("%PDF-1.4\n", {1, 2})).failure, read_error);
+    EXPECT_EQ(convert_back_stream_reporting(stream_failing("P1 1 1\n1", {1, 2}), false).failure, read_error);
 }
 
 // Raw rows, one byte each, after a header whose every byte arrives in the
@@ -197,15 +202,6 @@ TEST(PmStream, AStreamThatFailsAtItsFirstReadIsAReadErrorWithItsReason) {
     FILE* failed = write_only_stream();
     ASSERT_EQ(fgetc(failed), EOF);
     EXPECT_EQ(failure_of([&] { pm_close(failed); }), std::string("input: read error: ") + strerror(EIO));
-}
-
-TEST(PmStream, AReadThatFailsWhileTheFormatIsNamedIsTheReadError) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
-    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
-    // A byte a read: the first is the start of another format ("%" of PDF
-    // and PostScript, "P" of PBM), the second read fails.
-    EXPECT_EQ(convert_stream_reporting(stream_failing("%PDF-1.4\n", {1, 2, EAGAIN})).failure, read_error);
-    EXPECT_EQ(convert_back_stream_reporting(stream_failing("P1 1 1\n1", {1, 2, EAGAIN}), false).failure, read_error);
 }
 
 TEST(PmStream, ClosingStandardInputLeavesItsDescriptorOpen) {

@@ -10,10 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #if defined(_WIN32)
 #include <io.h>
-#else
-#include <fcntl.h>
 #endif
 
 namespace test_support {
@@ -299,7 +298,15 @@ FILE* read_only_stream() {
 
 FILE* write_only_stream() {
     std::string path = file_with("P4 8 1\n\x5A");
+#if defined(_WIN32)
+    // A reading stream on a descriptor opened for writing alone: the
+    // system refuses the read itself (some runtimes answer a read of a
+    // stream opened "wb" with a plain end of file).
+    int descriptor = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    FILE* stream = descriptor == -1 ? nullptr : _fdopen(descriptor, "rb");
+#else
     FILE* stream = fopen(path.c_str(), "wb");
+#endif
     if (stream == nullptr) throw std::runtime_error("cannot open " + path);
     return stream;
 }

@@ -28,11 +28,13 @@ spellings_of() {  # path under the DESTDIR (or /), the DESTDIR
     base=$(realpath -m -s -- "${2:-/}")
     [ "$base" = / ] && base=
     inside=${plain#"$base"}
-    printf '%s\n' "$2$1" "$plain" "$(realpath -m -- "$2/$1")"
-    case $inside in
-        /usr/bin/* | /usr/sbin/* | /usr/lib*) printf '%s\n' "$base${inside#/usr}" ;;
-        /bin/* | /sbin/* | /lib*) printf '%s\n' "$base/usr$inside" ;;
-    esac
+    printf '%s\n' "$2$1" "$2$inside" "$plain" "$(realpath -m -- "$2/$1")"
+    for under in "$2" "$base"; do
+        case $inside in
+            /usr/bin/* | /usr/sbin/* | /usr/lib*) printf '%s\n' "$under${inside#/usr}" ;;
+            /bin/* | /sbin/* | /lib*) printf '%s\n' "$under/usr$inside" ;;
+        esac
+    done
 }
 
 # The package that owns one of the file's spellings, if any.

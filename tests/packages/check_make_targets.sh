@@ -71,11 +71,11 @@ owned() {  # a PREFIX, spelled as a user may; then what must be left
 quiet make BUILD="$build"
 owned /usr
 owned /usr/
-owned //usr/./bin/..
+owned /usr//./bin/..
 check "uninstall names the file it left, its package and how to remove it" \
-    grep -q "left $root/owned-stage//usr/./bin/../bin/pbm2wm: it belongs to the system package pbm2wm (remove that with: apt-get remove pbm2wm)" "$root/owned.log"
+    grep -q "left $root/owned-stage/usr//./bin/../bin/pbm2wm: it belongs to the system package pbm2wm (remove that with: apt-get remove pbm2wm)" "$root/owned.log"
 check "uninstall ends with what it removed" \
-    test "$(tail -n 1 "$root/owned.log")" = "make uninstall: removed 4 of the 6 files of pbm2wm under $root/owned-stage//usr/./bin/.."
+    test "$(tail -n 1 "$root/owned.log")" = "make uninstall: removed 4 of the 6 files of pbm2wm under $root/owned-stage/usr//./bin/.."
 # Through the link: PREFIX=/ reaches the same program as /bin/pbm2wm.
 stage=$root/owned-stage
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/

@@ -15,9 +15,9 @@ void convert_pbm_to_wm(FILE* input) {
     // From here on, a run that fails keeps every row that arrived whole:
     // their last byte is the one the writer holds back.
     pm_set_failure_action(wm_finish_raster);
-    // A row of width 0 holds nothing to read or write: skipping the empty
-    // reads gives the same bytes, and a huge declared height cannot spin.
-    int rows = width > 0 ? height : 0;
+    // Skipping the empty rows of an image 0 wide gives the same bytes, and a
+    // huge declared height cannot spin.
+    int rows = pm_rows_to_read(width, height);
     // Rows stay packed from reader to writer, raw and plain alike: the same
     // bytes as every pixel and its fill through wm_add_pixel, many narrow
     // rows to a call.

@@ -34,6 +34,9 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
              pm_stream_name(stream), shown, c, row);
 }
 
+// The input ended, or failed, inside the header.
+[[noreturn]] void report_truncated_header(FILE* stream) { pm_report_early_end(stream, "image header is truncated"); }
+
 // Returns the line end that closes the comment, or EOF.
 int skip_comment(pm_record* record) {
     int c;
@@ -90,7 +93,7 @@ int read_format(FILE* stream, bool follows_image) {
     if (first != 'P') report_not_pbm(stream, read, 1);
     int second = pm_getc(record);
     // A read that failed says nothing of what the input is.
-    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
+    if (record->read_error != 0) report_truncated_header(stream);
     if (second == '1') return plain_format;
     if (second == '4') return raw_format;
     read[1] = static_cast<unsigned char>(second);
@@ -102,7 +105,7 @@ int read_dimension(FILE* stream, const char* what, int limit) {
     const char* name = pm_stream_name(stream);
     pm_record* record = pm_record_of(stream);
     int c = skip_space_and_comments(record);
-    if (c == EOF) pm_report_early_end(stream, "image header is truncated");
+    if (c == EOF) report_truncated_header(stream);
     if (c == '-') pm_error("%s: negative %s in the image header", name, what);
     if (!is_digit(c)) pm_error("%s: %s in the image header is not a number", name, what);
     long long value = 0;
@@ -167,7 +170,7 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     *format = read_format(stream, record->held_image);
     int after_magic = pm_getc(record);
     if (after_magic != '#' && !pbm_is_whitespace(after_magic)) {
-        if (after_magic == EOF) pm_report_early_end(stream, "image header is truncated");
+        if (after_magic == EOF) report_truncated_header(stream);
         pm_error("%s: not a PBM image (no whitespace after its magic number)", pm_stream_name(stream));
     }
     ungetc(after_magic, stream);
@@ -180,12 +183,12 @@ void pbm_readpbminit(FILE* stream, int* width, int* height, int* format) {
     // here, and must not wait for input that need not come).
     int end = pm_getc(record);
     if (end == '#') end = skip_comment(record);
-    if (end == EOF) pm_report_early_end(stream, "image header is truncated");
+    if (end == EOF) report_truncated_header(stream);
     if (*format == plain_format && *width > 0 && *height > 0) {
         int first = skip_space_and_comments(record);
         if (first != EOF) ungetc(first, stream);
     }
-    if (record->read_error != 0) pm_report_early_end(stream, "image header is truncated");
+    if (record->read_error != 0) report_truncated_header(stream);
     record->held_image = true;
     pm_begin_raster(stream, *width, *height);
 }
@@ -208,8 +211,7 @@ namespace {
 int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     if (stride == 0) return rows;
-    size_t batch = stride <= pm_batch_size ? pm_batch_size / stride : 1;
-    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
+    size_t batch = pm_rows_in_batch(stride, rows);
     if (batch > 1) pm_growrow(row, 0, batch * stride);
     pm_record* record = pm_record_of(stream);
     record->read_ahead = true;
@@ -229,13 +231,8 @@ int read_plain_rows_packed(FILE* stream, pm_growing_row* row, int width, int row
 int pbm_readpbmrows_packed(FILE* stream, pm_growing_row* row, int width, int rows, int format) {
     check_format(format);
     if (rows <= 0) return 0;
-    int complete;
-    if (format == raw_format) {
-        complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-        if (complete == 0) pm_report_short_raster(stream);
-    } else {
-        complete = read_plain_rows_packed(stream, row, width, rows);
-    }
+    if (format == raw_format) return pm_read_whole_rows(stream, row, width, rows);
+    int complete = read_plain_rows_packed(stream, row, width, rows);
     pm_count_pixels(stream, static_cast<uint64_t>(complete) * static_cast<uint64_t>(width));
     return complete;
 }

@@ -4,6 +4,7 @@
 // pipe held open is named at once.
 #include "pm_record.h"
 #include "ravlin.h"
+#include "wm_format.h"
 
 #include <cstring>
 
@@ -81,6 +82,10 @@ match xbm_match(byte_string start, size_t size) {
     return named && is_blank(start[at]) ? match::matched : match::ruled_out;
 }
 
+// The bitmap's magic number as the bytes it starts with.
+const char wm_magic_bytes[] = {static_cast<char>(wm_magic >> 24), static_cast<char>(wm_magic >> 16),
+                               static_cast<char>(wm_magic >> 8), static_cast<char>(wm_magic)};
+
 struct signature {
     pm_format format;
     match (*match_of)(byte_string start, size_t size);
@@ -97,7 +102,7 @@ const signature signatures[] = {
     {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "MM\0*", 4); }},
     {{pm_format_kind::other, "a PDF document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%PDF-", 5); }},
     {{pm_format_kind::other, "a PostScript document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%!", 2); }},
-    {{pm_format_kind::wm, "a CMU window manager bitmap"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\xF1\x00\x40\xBB", 4); }},
+    {{pm_format_kind::wm, "a CMU window manager bitmap"}, [](byte_string s, size_t n) { return fixed_match(s, n, wm_magic_bytes, sizeof wm_magic_bytes); }},
     {{pm_format_kind::other, "a WebP image"}, webp_match},
     {{pm_format_kind::other, "a BMP image"}, bmp_match},
     {{pm_format_kind::other, "an XBM image"}, xbm_match},

@@ -1,8 +1,6 @@
-// Streams and rows: opening and closing inputs (and naming them in
-// messages), the reports of an input that ends or fails, row buffers (fixed
-// and growing), reading packed rows in batches, the packed row's layout,
-// write errors and the final flush, and the big-endian integer readers and
-// writers.
+// Input streams: each stream's record (its name, its first failed read,
+// where its reader is), every read through it, opening and closing, and the
+// reports of an input that ends or fails.
 #include "pm_record.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
@@ -67,6 +65,9 @@ bool names_directory(const char* name) {
     return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A directory given where the program's input belongs.
+[[noreturn]] void report_directory(const char* name) { pm_error("%s: is a directory, not %s", name, pm_program_input()); }
+
 // The reason a call that just failed gave: errno, which was cleared before
 // it, since a reason left there by an earlier call, or another stream's,
 // is not this failure's. Some C libraries set none.
@@ -130,7 +131,7 @@ void pm_report_early_end(FILE* stream, const char* what) {
     int reason = first_read_error(stream);
     if (reason != 0) {
         // A directory on standard input opens, and fails at its first read.
-        if (is_directory(stream)) pm_error("%s: is a directory, not %s", pm_stream_name(stream), pm_program_input());
+        if (is_directory(stream)) report_directory(pm_stream_name(stream));
         pm_error("%s: read error: %s", pm_stream_name(stream), strerror(reason));
     }
     pm_error("%s: %s", pm_stream_name(stream), what);
@@ -173,7 +174,7 @@ FILE* pm_openr(const char* name) {
     // what it is instead.
     if (stream == nullptr) {
         int reason = errno;
-        if (names_directory(name)) pm_error("%s: is a directory, not %s", shown, pm_program_input());
+        if (names_directory(name)) report_directory(shown);
 #if defined(_WIN32)
         // A wildcard that matched nothing reaches the program as it was
         // typed, and Windows calls such a name invalid: it names no file.
@@ -183,7 +184,7 @@ FILE* pm_openr(const char* name) {
     }
     if (is_directory(stream)) {
         fclose(stream);
-        pm_error("%s: is a directory, not %s", shown, pm_program_input());
+        report_directory(shown);
     }
     pm_record* record = pm_record_of(stream);
     record->name = printable_copy_of(name);
@@ -199,111 +200,4 @@ void pm_close(FILE* stream) {
     errno = 0;
     if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = reason_of_failed_call();
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
-}
-
-unsigned char* pm_allocrow(int count, int element_size) {
-    if (count < 0 || element_size <= 0) pm_error("invalid row size %d x %d", count, element_size);
-    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(element_size);
-    if (bytes / static_cast<size_t>(element_size) != static_cast<size_t>(count)) {
-        pm_error("out of memory (a row of %d x %d bytes)", count, element_size);
-    }
-    // malloc(0) may return null; a zero-width row is no failure.
-    void* row = malloc(bytes > 0 ? bytes : 1);
-    if (row == nullptr) pm_error("out of memory (a row of %d x %d bytes)", count, element_size);
-    return static_cast<unsigned char*>(row);
-}
-
-void pm_freerow(unsigned char* row) { free(row); }
-
-size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size) {
-    if (filled == row->capacity && row->capacity < size) {
-        // Doubling, but never past size: capacity * 2 could wrap a 32-bit size_t.
-        size_t grown = row->capacity < pm_batch_size ? pm_batch_size
-                       : row->capacity > size / 2                ? size
-                                                                 : row->capacity * 2;
-        if (grown > size) grown = size;
-        // The message names the row the buffer is for, not the step of its
-        // growth that failed, which depends on the memory left.
-        void* larger = realloc(row->bytes, grown);
-        if (larger == nullptr) pm_error("out of memory (a row of %llu bytes)", static_cast<unsigned long long>(size));
-        row->bytes = static_cast<unsigned char*>(larger);
-        row->capacity = grown;
-    }
-    return (size < row->capacity ? size : row->capacity) - filled;
-}
-
-int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows) {
-    if (rows <= 0) return 0;
-    if (stride == 0) return rows;
-    // As many rows as fill the first allocation, or one wider row that
-    // grows as its data arrives.
-    auto size = static_cast<size_t>(stride);
-    size_t batch = pm_batch_size / size;
-    if (batch == 0) batch = 1;
-    if (batch > static_cast<size_t>(rows)) batch = static_cast<size_t>(rows);
-    size_t wanted = batch * size;
-    size_t got = 0;
-    pm_record* record = pm_record_of(stream);
-    while (got < wanted) {
-        size_t room = pm_growrow(row, got, wanted);
-        size_t arrived = pm_read(record, row->bytes + got, room);
-        got += arrived;
-        if (arrived < room) break;
-    }
-    return static_cast<int>(got / size);
-}
-
-pm_packed_row pm_packed_row_of(int width) {
-    // width / 8 first: (width + 7) would overflow near INT32_MAX.
-    int fill_bits = (8 - width % 8) % 8;
-    return {width / 8 + (fill_bits != 0), fill_bits, static_cast<uint8_t>((1u << fill_bits) - 1)};
-}
-
-void pm_write_error() {
-    // Output that cannot be written cannot be finished either.
-    pm_set_failure_action(nullptr);
-    if (errno != 0) pm_error("write error: %s", strerror(errno));
-    pm_error("write error");
-}
-
-void pm_flush_output(FILE* stream) {
-    // A write that failed before left its reason in errno; keep it.
-    if (!ferror(stream)) errno = 0;
-    if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
-}
-
-int pm_readbiglong(FILE* stream, int32_t* value) {
-    pm_record* record = pm_record_of(stream);
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        int byte = pm_getc(record);
-        if (byte == EOF) return -1;
-        bits = bits << 8 | static_cast<uint32_t>(byte);
-    }
-    *value = static_cast<int32_t>(bits);
-    return 0;
-}
-
-int pm_readbigshort(FILE* stream, int16_t* value) {
-    pm_record* record = pm_record_of(stream);
-    int high = pm_getc(record);
-    int low = high == EOF ? EOF : pm_getc(record);
-    if (low == EOF) return -1;
-    *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
-    return 0;
-}
-
-int pm_writebiglong(FILE* stream, int32_t value) {
-    uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        if (pm_putc_fast(static_cast<int>((bits >> shift) & 0xFF), stream) == EOF) return -1;
-    }
-    return 0;
-}
-
-int pm_writebigshort(FILE* stream, int16_t value) {
-    uint16_t bits = static_cast<uint16_t>(value);
-    if (pm_putc_fast((bits >> 8) & 0xFF, stream) == EOF) return -1;
-    if (pm_putc_fast(bits & 0xFF, stream) == EOF) return -1;
-    return 0;
 }

@@ -30,7 +30,7 @@
 #define PM_PRINTF_FORMAT(fmt_index, args_index)
 #endif
 
-// ---- set-up and reports (pm_report.cpp) ----
+// ---- the command line (pm_options.cpp) and the reports (pm_report.cpp) ----
 
 // An option a program takes, a flag without a value: its name without
 // dashes ("plain" stands for --plain and -plain), and where pbm_init marks
@@ -113,7 +113,7 @@ pm_error_handler pm_set_error_handler(pm_error_handler handler);
 // finish what is complete. Null clears it.
 void pm_set_failure_action(void (*action)());
 
-// ---- streams, rows, integers (pm_stream.cpp) ----
+// ---- streams (pm_stream.cpp), rows (pm_rows.cpp), output and integers (pm_output.cpp) ----
 
 // Opens a file for binary reading; "-" is standard input.
 FILE* pm_openr(const char* name);
@@ -183,6 +183,14 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 // any point (a full disk, a closed descriptor) is a write error.
 void pm_flush_output(FILE* stream);
 
+// How many rows of stride bytes (at least 1) one batch takes: as many as
+// fill pm_batch_size, at least 1, at most rows.
+size_t pm_rows_in_batch(size_t stride, int rows);
+
+// How many rows of an image of this size hold anything to read or write:
+// none when it is 0 pixels wide (however high it says it is).
+int pm_rows_to_read(int width, int height);
+
 // Up to rows packed rows of stride bytes, one after another in row->bytes:
 // as many as fit pm_batch_size per call, or one wider row that grows
 // as its data arrives. Returns how many arrived whole, 0 when the input
@@ -190,6 +198,10 @@ void pm_flush_output(FILE* stream);
 // cut short are dropped, and a stream that failed is not read again, so no
 // later call can join a row's start to another's end.
 int pm_readrows_packed(FILE* stream, pm_growing_row* row, int stride, int rows);
+// The same for rows of width pixels, packed as raw PBM and the bitmap hold
+// them, counted into the stream's raster position: returns at least one,
+// and reports the raster cut short when none arrived.
+int pm_read_whole_rows(FILE* stream, pm_growing_row* row, int width, int rows);
 
 // Big-endian readers: the value through the pointer; -1 at the end of the
 // input or on a read error, anything else on success.

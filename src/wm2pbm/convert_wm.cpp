@@ -10,8 +10,7 @@ void convert_wm_to_pbm(FILE* input, FILE* output, bool plain) {
     int height = 0;
     wm_readwminit(input, &width, &height);
     pbm_writepbminit(output, width, height, plain);
-    // A row of width 0 holds nothing to read or write.
-    int rows = width > 0 ? height : 0;
+    int rows = pm_rows_to_read(width, height);
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     pm_growing_row buffer;
     for (int y = 0; y < rows;) {

@@ -93,8 +93,5 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
 }
 
 int wm_readrows_packed(FILE* stream, pm_growing_row* row, int width, int rows) {
-    int complete = pm_readrows_packed(stream, row, pm_packed_row_of(width).bytes, rows);
-    if (complete == 0 && rows > 0) pm_report_short_raster(stream);
-    pm_count_pixels(stream, static_cast<uint64_t>(complete) * static_cast<uint64_t>(width));
-    return complete;
+    return pm_read_whole_rows(stream, row, width, rows);
 }

@@ -1,0 +1,183 @@
+// The command line: pbm_init names the program, prepares the standard
+// streams, takes the options (answering --help and --version) and counts
+// the operands that are left.
+#include "pm_setup.h"
+#include "ravlin.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#if defined(__MINGW32__)
+// Every program expands wildcards in its arguments before they are counted,
+// as a shell would; the Windows command line leaves that to the program,
+// and the runtime's start-up does it when this is set.
+int _dowildcard = -1;
+#endif
+
+namespace {
+
+// Standard input and output get 4 KiB buffers of their own, whatever the
+// system's default for a pipe or a terminal: the programs read and write in
+// batches (pm_batch_size), and stdio passes the whole buffers of a batch
+// straight to the system, copying only what is left over through its own
+// buffer; the header and messages go through it a byte at a time.
+constexpr size_t stream_buffer_size = 1 << 12;
+char stdin_buffer[stream_buffer_size];
+char stdout_buffer[stream_buffer_size];
+
+void prepare_standard_streams() {
+#if defined(_WIN32)
+    // Text mode would turn 0x0A into 0x0D 0x0A and stop reading at 0x1A.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    setvbuf(stdin, stdin_buffer, _IOFBF, stream_buffer_size);
+    setvbuf(stdout, stdout_buffer, _IOFBF, stream_buffer_size);
+}
+
+// An answer that did not reach standard output is a failure like any other.
+[[noreturn]] void exit_after_answer() {
+    pm_flush_output(stdout);
+    exit(EXIT_SUCCESS);
+}
+
+[[noreturn]] void print_help() {
+    // The options that every program has, and how every run ends, are the
+    // library's to describe.
+    const pm_program& program = pm_this_program();
+    printf("usage: %s %s\n%s"
+           "  -h, --help   show this help and exit\n"
+           "  --version    show the version and exit\n"
+           "               (long options may take one dash too: -help, -version;\n"
+           "               any beginning of a long option that fits it alone will do)\n"
+           "  --           end of options (for a file whose name starts with \"-\")\n"
+           "\n"
+           "Exit status: 0 after a complete conversion, 1 on any error.\n"
+           "\n"
+           "Example: %s\n"
+#if defined(_WIN32)
+           "More: README.txt, beside the program.\n",
+#else
+           "More: man %s\n",
+#endif
+           pm_program_name(), program.arguments, program.description, program.example
+#if !defined(_WIN32)
+           , pm_program_name()
+#endif
+    );
+    exit_after_answer();
+}
+
+[[noreturn]] void print_version() {
+    printf("%s %s\n", pm_program_name(), pm_this_program().version);
+    exit_after_answer();
+}
+
+// An unknown option that is likely a file's name: one that exists, or that
+// has a dot, as "-odd.pbm" has.
+bool looks_like_a_file(const char* word) {
+    struct stat status;
+    return strchr(word, '.') != nullptr || stat(word, &status) == 0;
+}
+
+[[noreturn]] void report_unknown_option(const char* word) {
+    const char* name = pm_program_name();
+    const char* arguments = pm_this_program().arguments;
+    char shown[256];
+    pm_printable(word, shown, sizeof shown);
+    if (looks_like_a_file(word)) {
+        pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s); "
+                 "%s --help lists the options",
+                 shown, name, arguments, name, shown, name, shown, name);
+    }
+    pm_error("unknown option '%s'; usage: %s %s; %s --help lists the options", shown, name, arguments, name);
+}
+
+// The long options: the library's own, then the program's, as many as the
+// table holds.
+constexpr int most_options = 16;
+constexpr int help_option = 0;
+constexpr int version_option = 1;
+int long_option_names(const char* names[most_options]) {
+    int count = 0;
+    names[count++] = "help";
+    names[count++] = "version";
+    for (const pm_option* option = pm_this_program().options; option != nullptr && option->name != nullptr; ++option) {
+        if (count == most_options) pm_error("the program has more options than the library takes (%d)", most_options - 2);
+        names[count++] = option->name;
+    }
+    return count;
+}
+
+// Marks the program's option that the index names.
+void take_program_option(int index) { *pm_this_program().options[index - version_option - 1].seen = true; }
+
+}  // namespace
+
+int pm_match_long_option(const char* word, const char* const* names, int count) {
+    if (word[0] != '-') return -1;
+    const char* rest = word[1] == '-' ? word + 2 : word + 1;
+    size_t length = strlen(rest);
+    if (length == 0) return -1;
+    int found = -1;
+    int fitting = 0;
+    for (int i = 0; i < count; ++i) {
+        if (strcmp(rest, names[i]) == 0) return i;
+        if (strncmp(rest, names[i], length) == 0) {
+            if (fitting++ == 0) found = i;
+        }
+    }
+    if (fitting <= 1) return found;
+    // "could be --a or --b", "could be --a, --b or --c"
+    char candidates[512] = "";
+    size_t used = 0;
+    for (int i = 0, listed = 0; i < count && used < sizeof candidates - 1; ++i) {
+        if (strncmp(rest, names[i], length) != 0) continue;
+        ++listed;
+        const char* joint = listed == 1 ? "" : listed == fitting ? " or " : ", ";
+        int written = snprintf(candidates + used, sizeof candidates - used, "%s--%s", joint, names[i]);
+        if (written < 0) break;
+        used += static_cast<size_t>(written);
+    }
+    pm_error("ambiguous option '%s' (could be %s); usage: %s %s", word, candidates, pm_program_name(), pm_this_program().arguments);
+}
+
+void pbm_init(int* argc, char** argv) {
+    pm_name_program(*argc > 0 ? argv[0] : nullptr);
+    prepare_standard_streams();
+
+    int kept = *argc > 0 ? 1 : 0;
+    bool options_ended = false;
+    for (int i = kept; i < *argc; ++i) {
+        const char* word = argv[i];
+        bool is_option = !options_ended && word[0] == '-' && word[1] != '\0';
+        if (!is_option) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (strcmp(word, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        const char* names[most_options];
+        int option = strcmp(word, "-h") == 0 ? help_option : pm_match_long_option(word, names, long_option_names(names));
+        if (option == help_option) {
+            print_help();
+        } else if (option == version_option) {
+            print_version();
+        } else if (option > version_option) {
+            take_program_option(option);
+        } else {
+            report_unknown_option(word);
+        }
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+    pm_count_operands(kept > 0 ? kept - 1 : 0);
+}

@@ -1,0 +1,57 @@
+// Output and big-endian integers: write errors, the final flush, and the
+// integer readers and writers.
+#include "pm_record.h"
+#include "pm_stdio.h"
+#include "ravlin.h"
+
+#include <cerrno>
+#include <cstring>
+
+void pm_write_error() {
+    // Output that cannot be written cannot be finished either.
+    pm_set_failure_action(nullptr);
+    if (errno != 0) pm_error("write error: %s", strerror(errno));
+    pm_error("write error");
+}
+
+void pm_flush_output(FILE* stream) {
+    // A write that failed before left its reason in errno; keep it.
+    if (!ferror(stream)) errno = 0;
+    if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
+}
+
+int pm_readbiglong(FILE* stream, int32_t* value) {
+    pm_record* record = pm_record_of(stream);
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        int byte = pm_getc(record);
+        if (byte == EOF) return -1;
+        bits = bits << 8 | static_cast<uint32_t>(byte);
+    }
+    *value = static_cast<int32_t>(bits);
+    return 0;
+}
+
+int pm_readbigshort(FILE* stream, int16_t* value) {
+    pm_record* record = pm_record_of(stream);
+    int high = pm_getc(record);
+    int low = high == EOF ? EOF : pm_getc(record);
+    if (low == EOF) return -1;
+    *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
+    return 0;
+}
+
+int pm_writebiglong(FILE* stream, int32_t value) {
+    uint32_t bits = static_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (pm_putc_fast(static_cast<int>((bits >> shift) & 0xFF), stream) == EOF) return -1;
+    }
+    return 0;
+}
+
+int pm_writebigshort(FILE* stream, int16_t value) {
+    uint16_t bits = static_cast<uint16_t>(value);
+    if (pm_putc_fast((bits >> 8) & 0xFF, stream) == EOF) return -1;
+    if (pm_putc_fast(bits & 0xFF, stream) == EOF) return -1;
+    return 0;
+}

@@ -57,12 +57,12 @@ help:
 	@echo 'make package-windows    the 32-bit Windows zip, in $(BUILD)/package/'
 	@echo 'make dist               the release tarball, from the last commit'
 	@echo 'make check-recipes      run the README'"'"'s image-conversion recipes as printed, and check them'
-	@echo 'make test-portable      the suite without SSE2'
+	@echo 'make test-portable      the suite with the portable classifier (no SSE2 or NEON)'
 	@echo 'make test-sanitize      the suite under AddressSanitizer and UndefinedBehaviorSanitizer'
 	@echo 'make fuzz               run each fuzzer for FUZZ_SECONDS (60)'
 	@echo 'make bench              speed and memory against cat, and instructions per byte'
 	@echo 'make check-performance  fail when an instruction count exceeds its limit'
-	@echo 'make portable           build the programs without SSE2, beside the others'
+	@echo 'make portable           build the programs with the portable classifier, beside the others'
 	@echo 'make test-windows       Windows builds; the 64-bit suite under Wine'
 	@echo 'make test-win32         the 32-bit Windows suite under 32-bit Wine'
 	@echo 'make test-i386          the suite on 32-bit x86 Linux (natively or under qemu)'
@@ -118,8 +118,8 @@ test: build
 	$(call compile,$(BUILD),tests)
 	$(call run_tests,$(BUILD))
 
-# The whole suite with the portable plain packer (64-bit words, no SSE2),
-# which builds for other processors take.
+# The whole suite on the portable paths (the classifier in 64-bit words, no
+# SSE2 or NEON), as the s390x build takes them.
 test-portable: tools
 	$(call configure_portable)
 	$(call compile,$(BUILD)/portable,tests)
@@ -249,7 +249,7 @@ test-s390x: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,s390x,s390x-linux,ELF 64-bit MSB executable.* IBM S/390,OFF,$(leave_out_large_files))
 
-# 64-bit Arm: the portable paths, and a plain char that is unsigned.
+# 64-bit Arm: the NEON classifier, and a plain char that is unsigned.
 test-aarch64: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))

@@ -181,7 +181,7 @@ TEST(PlainPacker, AnImageOfFourBillionPixelsCountsItsRowsIn64Bits) {
 
 TEST(PlainPacker, AReadThatFailsInTheHeaderLeavesNoOutputAndReadsNothingMore) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
-    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
+    const std::string read_error = read_error_of(EAGAIN);
     // A byte a read; the failing read is any of the header's, or the first
     // after it, before any digit.
     for (std::string header : {"P1 3 2\n", "P1\n3 2\n\n  ", "P1 3 2 # a comment\n\t"}) {

@@ -15,26 +15,26 @@ using namespace test_support;
 
 namespace {
 
+conversion convert_back_raw(FILE* input) { return convert_back_stream_reporting(input, false); }
+
+// pbm2wm on raw and on plain PBM, and wm2pbm on the bitmap of the raw image.
+std::vector<conversion_case> conversions_of(const std::string& raw, const std::string& plain) {
+    std::string bitmap = convert(raw);
+    image picture = decode_bitmap(bitmap).picture;
+    size_t pbm_header = ("P4\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n").size();
+    return {{"pbm2wm, raw", raw, convert_stream_reporting, 14},
+            {"pbm2wm, plain", plain, convert_stream_reporting, 14},
+            {"wm2pbm", bitmap, convert_back_raw, pbm_header}};
+}
+
 TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     std::mt19937 random(2024);
     image tall = random_image(64, 400, random);
     image small = random_image(64, 40, random);
-    std::string bitmap = convert(raw_pbm(tall));
-    struct example {
-        const char* what;
-        std::string input;
-        std::function<conversion(FILE*)> convert;
-        size_t header, stride;
-    };
-    const example examples[] = {
-        {"pbm2wm, raw", raw_pbm(tall), convert_stream_reporting, 14, 8},
-        {"pbm2wm, plain", plain_pbm(small), convert_stream_reporting, 14, 8},
-        {"wm2pbm", bitmap, [](FILE* input) { return convert_back_stream_reporting(input, false); },
-         std::string("P4\n64 400\n").size(), 8},
-    };
-    const std::string read_error = std::string("input: read error: ") + strerror(EAGAIN);
-    for (const auto& each : examples) {
+    const std::string read_error = read_error_of(EAGAIN);
+    for (const auto& each : conversions_of(raw_pbm(tall), plain_pbm(small))) {
+        const size_t stride = 8;  // 64 pixels a row
         const size_t piece = 5;
         conversion whole = each.convert(stream_failing_once(each.input, piece, 0));
         ASSERT_EQ(whole.failure, "") << each.what;
@@ -46,7 +46,7 @@ TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
             // before the failure to an end after it.
             if (failing <= reads_needed || !cut.failure.empty()) {
                 ASSERT_EQ(cut.failure, read_error) << each.what << ", read " << failing << " fails";
-                ASSERT_TRUE(is_whole_rows_of(cut.bytes, whole.bytes, each.header, each.stride))
+                ASSERT_TRUE(is_whole_rows_of(cut.bytes, whole.bytes, each.header, stride))
                     << each.what << ", read " << failing << " fails: " << cut.bytes.size() << " bytes";
             } else {
                 ASSERT_EQ(cut.bytes, whole.bytes) << each.what << ", read " << failing << " fails";
@@ -66,21 +66,9 @@ std::string raw_rows(int rows) { return "P4 8 " + std::to_string(rows) + "\n" + 
 
 TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
-    const std::string read_error = std::string("input: read error: ") + strerror(EIO);
+    const std::string read_error = read_error_of(EIO);
     std::mt19937 random(5);
-    std::string plain = plain_pbm(random_image(16, 30, random));
-    std::string bitmap = convert(raw_rows(30));
-    struct example {
-        const char* what;
-        std::string input;
-        std::function<conversion(FILE*)> convert;
-    };
-    const example examples[] = {
-        {"pbm2wm, raw", raw_rows(30), convert_stream_reporting},
-        {"pbm2wm, plain", plain, convert_stream_reporting},
-        {"wm2pbm", bitmap, [](FILE* input) { return convert_back_stream_reporting(input, false); }},
-    };
-    for (const auto& each : examples) {
+    for (const auto& each : conversions_of(raw_rows(30), plain_pbm(random_image(16, 30, random)))) {
         for (int failing : {1, 2, 3}) {
             // A reason left over from elsewhere is no reason for this one.
             errno = EAGAIN;
@@ -95,8 +83,8 @@ TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
 TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     install_throwing_error_handler();
-    const std::string eagain = std::string("input: read error: ") + strerror(EAGAIN);
-    const std::string eio = std::string("input: read error: ") + strerror(EIO);
+    const std::string eagain = read_error_of(EAGAIN);
+    const std::string eio = read_error_of(EIO);
     // Stream A fails with EAGAIN while its rows arrive; its failure waits for
     // the next call. Then stream B fails giving no reason of its own: in its
     // header, in its raster (its header read before A failed), or at its
@@ -136,7 +124,7 @@ TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
 
 TEST(PmStream, CloseReportsAFailedCloseAndAPendingReadError) {
     if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
-    const std::string eio = std::string("input: read error: ") + strerror(EIO);
+    const std::string eio = read_error_of(EIO);
     std::string bitmap = convert(raw_rows(4));
     // Every byte read and converted, then the close fails: the run fails.
     EXPECT_EQ(convert_stream_reporting(stream_failing(raw_rows(4), {64, 0, EIO, true})).failure, eio);
@@ -148,13 +136,13 @@ TEST(PmStream, CloseReportsAFailedCloseAndAPendingReadError) {
     pbm_readpbminit(stream, &width, &height, &format);
     pm_growing_row row;
     ASSERT_EQ(pbm_readpbmrows_packed(stream, &row, 8, 9, format), 7);
-    EXPECT_EQ(failure_of([&] { pm_close(stream); }), std::string("input: read error: ") + strerror(EAGAIN));
+    EXPECT_EQ(failure_of([&] { pm_close(stream); }), read_error_of(EAGAIN));
     // A read that failed, then a close that fails too: the first failure is
     // the one reported.
     stream = stream_failing(raw_rows(9), {7, 3, EAGAIN, true, nullptr, EIO});
     pbm_readpbminit(stream, &width, &height, &format);
     ASSERT_EQ(pbm_readpbmrows_packed(stream, &row, 8, 9, format), 7);
-    EXPECT_EQ(failure_of([&] { pm_close(stream); }), std::string("input: read error: ") + strerror(EAGAIN));
+    EXPECT_EQ(failure_of([&] { pm_close(stream); }), read_error_of(EAGAIN));
 }
 
 TEST(PmStream, AHeaderThatFailsClosesItsStream) {
@@ -187,9 +175,8 @@ TEST(PmStream, AStreamThatFailsAtItsFirstReadIsAReadErrorWithItsReason) {
     errno = 0;
     ASSERT_EQ(fgetc(probe), EOF);
     ASSERT_TRUE(ferror(probe));
-    const std::string reason = strerror(errno != 0 ? errno : EIO);
+    const std::string read_error = read_error_of(errno != 0 ? errno : EIO);  // the C library's own reason
     fclose(probe);
-    const std::string read_error = "input: read error: " + reason;
     conversion forward = convert_stream_reporting(write_only_stream());
     EXPECT_EQ(forward.failure, read_error);
     EXPECT_EQ(forward.bytes, "");
@@ -201,7 +188,7 @@ TEST(PmStream, AStreamThatFailsAtItsFirstReadIsAReadErrorWithItsReason) {
     install_throwing_error_handler();
     FILE* failed = write_only_stream();
     ASSERT_EQ(fgetc(failed), EOF);
-    EXPECT_EQ(failure_of([&] { pm_close(failed); }), std::string("input: read error: ") + strerror(EIO));
+    EXPECT_EQ(failure_of([&] { pm_close(failed); }), read_error_of(EIO));
 }
 
 TEST(PmStream, ClosingStandardInputLeavesItsDescriptorOpen) {

@@ -289,6 +289,8 @@ FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_re
     return stream_failing(bytes, {piece, failing_read});
 }
 
+std::string read_error_of(int reason) { return std::string("input: read error: ") + strerror(reason); }
+
 FILE* read_only_stream() {
     std::string path = file_with("");
     FILE* stream = fopen(path.c_str(), "rb");

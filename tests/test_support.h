@@ -112,6 +112,19 @@ struct failing_stream {
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan);
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);
 
+// The message of a read that failed with this reason, on a stream the
+// library did not open: "input: read error: REASON".
+std::string read_error_of(int reason);
+
+// A conversion of a stream that the failing-stream tests drive, with its
+// input and the size of its output's header (whole rows follow it).
+struct conversion_case {
+    const char* what;
+    std::string input;
+    std::function<struct conversion(FILE*)> convert;
+    size_t header;
+};
+
 // pm_error, turned into an exception carrying its message.
 struct pm_failure : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -140,6 +140,19 @@ bool all_whitespace(const unsigned char* characters, int count) {
     return true;
 }
 
+// Whether the set bits of a window's mask form one unbroken run: adding the
+// lowest set bit carries through the run and clears it, so that no bit of
+// the mask is left set (a second run would keep its bits).
+constexpr bool is_one_run(unsigned bits) { return ((bits + (bits & (0u - bits))) & bits) == 0; }
+
+// The pixels of a window whose digits stand around one gap of length
+// characters at mask bit start: the window's values, as the classifier
+// lays them out, with the values on either side of the gap joined.
+constexpr unsigned close_up_gap(unsigned values, int start, int length) {
+    int after = 16 - start - length;
+    return (values >> (16 - start)) << after | (values & ((1u << after) - 1));
+}
+
 // Whole windows, while the row has 16 pixels or more to go and the look-ahead
 // 16 characters: every window taken holds 16 characters and 8 to 16
 // pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
@@ -189,16 +202,15 @@ uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink)
             pixels = pair_values(masks.values);
             count = 8;
         } else if (masks.digits != 0xFFFF) {
-            // Digits (one at least) around one run of characters that are
+            // Digits (one at least) around one gap of characters that are
             // not, which must be whitespace (a line end: a byte or two):
-            // the digits after the run move up over it.
+            // the digits after the gap move up over it.
             unsigned gaps = ~masks.digits & 0xFFFF;
-            if (masks.digits == 0 || ((gaps + (gaps & (0u - gaps))) & gaps) != 0) break;
+            if (masks.digits == 0 || !is_one_run(gaps)) break;
             int start = count_trailing_zeros(gaps);
             int length = count_trailing_zeros(~(gaps >> start));
             if (!all_whitespace(at + start, length)) break;
-            int after = 16 - start - length;
-            pixels = (masks.values >> (16 - start)) << after | (masks.values & ((1u << after) - 1));
+            pixels = close_up_gap(masks.values, start, length);
             count = 16 - length;
         }
         writer.put(pixels, count);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Removes what "make install" writes under a prefix, found from the install
-# layout itself (cmake/packaging.cmake), so that it needs no build folder.
+# layout itself (cmake/install-layout.txt), so that it needs no build folder.
 # PREFIX, DESTDIR and DPKG come from the environment, so that no shell
 # parses their characters:
 #   PREFIX=/usr/local [DESTDIR=/stage] [DPKG=dpkg] uninstall.sh
@@ -13,10 +13,10 @@ if [ -z "${PREFIX:-}" ]; then
     exit 1
 fi
 root=${DESTDIR:-}$PREFIX
-layout="bin/pbm2wm bin/wm2pbm
-share/man/man1/pbm2wm.1.gz share/man/man1/pbm2wm.1
-share/man/man1/wm2pbm.1.gz share/man/man1/wm2pbm.1
-share/doc/pbm2wm/LICENSE share/doc/pbm2wm/README.md"
+# What make install writes: the layout's lines for every install and for
+# make install, a man page also where it went without gzip.
+layout=$(awk '$1 == "all" || $1 == "prefix" { print $2; if ($3 == "manual") print substr($2, 1, length($2) - 3) }' \
+    "$(dirname "$0")/install-layout.txt")
 
 # The spellings under which dpkg may have recorded a file: dpkg matches
 # its own spelling literally. The path with ".", ".." and doubled slashes

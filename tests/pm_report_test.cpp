@@ -63,6 +63,35 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
               0u);
 }
 
+// A program's options all count: more than the library's table holds is a
+// failure, not a silent loss of the last ones.
+TEST(PmOptions, AProgramWithMoreOptionsThanTheTableHoldsFails) {
+    install_throwing_error_handler();
+    static bool seen[15];
+    static const char* const names[15] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8",
+                                          "a9", "a10", "a11", "a12", "a13", "a14", "last"};
+    pm_option options[16];
+    for (int i = 0; i < 15; ++i) options[i] = {names[i], &seen[i]};
+    options[15] = {nullptr, nullptr};
+    fflush(stdout);
+    for (int count : {14, 15}) {
+        options[count] = {nullptr, nullptr};
+        pm_set_program({"[file]", "", "1", "an image", options, "prog file"});
+        char program[] = "prog";
+        char word[] = "--a14";
+        char* argv[] = {program, word, nullptr};
+        int argc = 2;
+        std::string message = failure_of([&] { pbm_init(&argc, argv); });
+        if (count == 14) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(seen[13]);
+        } else {
+            EXPECT_EQ(message, "the program has more options than the library takes (14)");
+        }
+        if (count == 14) options[14] = {names[14], &seen[14]};
+    }
+}
+
 // Binary output is refused on a terminal alone: a pipe, a file and the null
 // device are no terminal (on Windows, _isatty says yes to NUL); a pty is.
 TEST(PmTerminal, OnlyATerminalIsOne) {

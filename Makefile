@@ -254,7 +254,9 @@ test-aarch64: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))
 
-# A Debian package of a hardened native build, and a zip of the 32-bit
+# A Debian package of a hardened native build (the build folder's path
+# mapped away, as Debian's flags map the source's, so that the same commit
+# gives the same package from any BUILD), and a zip of the 32-bit
 # Windows build, both in $(BUILD)/package. Each is staged in a folder of its
 # own, so that both can be made side by side (make -j2 package
 # package-windows): build folder, generator.
@@ -267,7 +269,7 @@ define cpack_into_package
 endef
 package: tools
 	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON \
-	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS) -ffile-prefix-map=$(abspath $(BUILD))/deb=." \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
 	$(call compile,$(BUILD)/deb)
 	$(call cpack_into_package,deb,DEB)

@@ -1,0 +1,21 @@
+"""Assembles the web page's folder: the page, its style and script, the zip
+library, and the worker's source as a string in a classic script, so that
+the page starts its worker from a Blob (a page opened as a file may start
+no worker from another file). The worker's source is the module, which
+embeds its WebAssembly, followed by the worker's own script.
+
+usage: assemble.py SOURCE_FOLDER MODULE_JS SITE_FOLDER"""
+import json
+import pathlib
+import shutil
+import sys
+
+source, module, site = (pathlib.Path(argument) for argument in sys.argv[1:4])
+site.mkdir(parents=True, exist_ok=True)
+for name, target in (("index.html", "index.html"), ("style.css", "pbm2wm.css"), ("page.js", "pbm2wm.js"),
+                     ("vendor/fflate.js", "fflate.js"), ("vendor/fflate-LICENSE", "fflate-LICENSE.txt")):
+    shutil.copyfile(source / name, site / target)
+worker = module.read_text(encoding="utf-8") + "\n" + (source / "worker.js").read_text(encoding="utf-8")
+(site / "pbm2wm-worker.js").write_text(
+    "// The worker's source: the module, then the worker's own script.\n"
+    "var pbm2wmWorkerSource = " + json.dumps(worker) + ";\n", encoding="utf-8")

@@ -1,0 +1,319 @@
+"""The web page in a real browser: Debian's Chromium, headless, driven by
+chromium-driver through Selenium, on images made here. It checks the bytes
+the page saves against the native programs' on the 1-bit image computed
+here from the same pixels by the page's stated formula.
+
+    check_web.py PAGE BUILD [--quick] [--picture PNG]
+
+PAGE is the page's index.html (the build's, or a package's as installed),
+BUILD the native build folder with pbm2wm and wm2pbm. --quick converts one
+icon and one bitmap only (a package's page); --picture saves a screenshot
+of the page with a few files in it.
+"""
+import argparse
+import io
+import json
+import os
+import pathlib
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+import zlib
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+failures = []
+passes = []
+
+
+def check(condition, what):
+    print(('ok   ' if condition else 'FAIL ') + what)
+    (passes if condition else failures).append(what)
+
+
+# ---- the expected bitmaps, by the page's stated formula ----
+
+def grey_on_white(r, g, b, a):
+    """Each colour put on white by its alpha, then weighed."""
+    a /= 255
+    white = 255 * (1 - a)
+    return 0.299 * (r * a + white) + 0.587 * (g * a + white) + 0.114 * (b * a + white)
+
+
+def one_bit(image, method, threshold=128):
+    """Rows of 1 (black) and 0 for icon or silhouette (no dithering)."""
+    rgba = image.convert('RGBA')
+    rows = []
+    for y in range(rgba.height):
+        row = []
+        for x in range(rgba.width):
+            r, g, b, a = rgba.getpixel((x, y))
+            grey = 255 - a if method == 'silhouette' else grey_on_white(r, g, b, a)
+            row.append(1 if grey < threshold else 0)
+        rows.append(row)
+    return rows
+
+
+def raw_pbm(rows):
+    width = len(rows[0]) if rows else 0
+    data = bytearray(b'P4\n%d %d\n' % (width, len(rows)))
+    for row in rows:
+        packed = bytearray((width + 7) // 8)
+        for x, black in enumerate(row):
+            packed[x // 8] |= black << (7 - x % 8)
+        data += packed
+    return bytes(data)
+
+
+def native(build, program, data):
+    return subprocess.run([str(build / program)], input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+def read_wm(data):
+    """Rows of 1 (black) and 0, read here: magic, width, height, depth, then
+    rows of whole bytes with white as 1."""
+    magic, width, height, depth = struct.unpack('>IiiH', data[:14])
+    assert magic == 0xF10040BB and depth == 1 and len(data) == 14 + (width + 7) // 8 * height
+    stride = (width + 7) // 8
+    return [[1 - ((data[14 + y * stride + x // 8] >> (7 - x % 8)) & 1) for x in range(width)] for y in range(height)]
+
+
+# ---- the inputs ----
+
+def make_inputs(folder, build):
+    """The files, and for each good one what the page must save from it."""
+    files = {}
+    # A dark glyph on transparent black, with half-transparent and light
+    # pixels whose greys stay clear of the threshold both ways.
+    icon = Image.new('RGBA', (21, 17), (0, 0, 0, 0))
+    for y in range(17):
+        for x in range(21):
+            if 3 <= x <= 17 and 2 <= y <= 4 or 9 <= x <= 11 and y >= 2:
+                icon.putpixel((x, y), (40, 30, 90, 255))
+            elif (x + y) % 5 == 0:
+                icon.putpixel((x, y), (40, 30, 90, 200))   # grey 86: black; opaque enough
+            elif (x + y) % 7 == 0:
+                icon.putpixel((x, y), (40, 30, 90, 40))    # grey 221: white; too clear
+            elif (x * y) % 11 == 1:
+                icon.putpixel((x, y), (230, 230, 230, 255))  # light: white, but opaque
+    icon.save(folder / 'icon.png')
+    files['icon.png'] = icon
+    # A palette image whose entry 0 is transparent black.
+    palette = Image.new('P', (13, 9), 0)
+    palette.putpalette([0, 0, 0, 120, 0, 0, 250, 220, 0] + [0] * 759)
+    for y in range(9):
+        for x in range(13):
+            palette.putpixel((x, y), (x + 2 * y) % 3)
+    palette.save(folder / 'palette.png', transparency=0)
+    files['palette.png'] = Image.open(folder / 'palette.png')
+    # Shapes on the pixel grid, at the page's default size.
+    (folder / 'shapes.svg').write_text(
+        '<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48" '
+        'shape-rendering="crispEdges"><rect x="8" y="4" width="16" height="24" fill="#000"/>'
+        '<rect x="30" y="30" width="10" height="12" fill="#224"/></svg>')
+    svg_rows = [[1 if 8 <= x < 24 and 4 <= y < 28 or 30 <= x < 40 and 30 <= y < 42 else 0
+                 for x in range(48)] for y in range(48)]
+    files['shapes.svg'] = svg_rows
+    # Eight bands of grey, white to black, for the photo method.
+    ramp = Image.new('L', (8 * 16, 32))
+    for x in range(ramp.width):
+        for y in range(ramp.height):
+            ramp.putpixel((x, y), 255 - (x // 16) * 255 // 7)
+    ramp.save(folder / 'ramp.jpg', quality=95)
+    # A plain PBM, and a bitmap made by the native program.
+    rng = random.Random(41)
+    pbm_rows = [[rng.randint(0, 1) for _ in range(19)] for _ in range(7)]
+    plain = b'P1\n# made by the test\n19 7\n' + b'\n'.join(b' '.join(b'%d' % v for v in row) for row in pbm_rows) + b'\n'
+    (folder / 'plain.pbm').write_bytes(plain)
+    files['plain.pbm'] = plain
+    wm_rows = [[rng.randint(0, 1) for _ in range(29)] for _ in range(11)]
+    (folder / 'made.wm').write_bytes(native(build, 'pbm2wm', raw_pbm(wm_rows)))
+    # Text named .png; a bitmap cut short; a PNG whose header says 30000
+    # by 30000 (3.6 GB of pixels once decoded).
+    (folder / 'notes.png').write_text('not an image\n')
+    (folder / 'cut.wm').write_bytes((folder / 'made.wm').read_bytes()[:30])
+    ihdr = struct.pack('>IIBBBBB', 30000, 30000, 8, 6, 0, 0, 0)
+    chunk = lambda kind, body: struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    (folder / 'huge.png').write_bytes(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(b'\0' * 64)) +
+                                      chunk(b'IEND', b''))
+    return files
+
+
+# ---- the browser ----
+
+def start_browser(downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for flag in ('--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--window-size=1200,900',
+                 '--user-data-dir=' + str(downloads.parent / 'profile')):
+        options.add_argument(flag)
+    options.add_experimental_option('prefs', {
+        'download.default_directory': str(downloads), 'download.prompt_for_download': False,
+        'profile.default_content_setting_values.automatic_downloads': 1})
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': str(downloads)})
+    return driver
+
+
+def wait_for(what, condition, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise SystemExit('timed out waiting for ' + what)
+
+
+def add_files(driver, folder, names):
+    before = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
+    driver.find_element(By.ID, 'files').send_keys('\n'.join(str(folder / name) for name in names))
+    wait_for('the files to convert', lambda: converted(driver, before + len(names)))
+
+
+def converted(driver, total):
+    text = driver.find_element(By.ID, 'progress').text
+    return text == 'Converted %d of %d files' % (total, total)
+
+
+def download(driver, downloads, button):
+    for old in downloads.iterdir():
+        old.unlink()
+    button.click()
+    done = wait_for('the download', lambda: [p for p in downloads.iterdir() if not p.name.endswith('.crdownload')])
+    time.sleep(0.1)
+    return done[0].name, done[0].read_bytes()
+
+
+def save_button(driver, name, label):
+    return driver.find_element(By.XPATH, '//li[span[@class="name" and text()="%s"]]/button[text()="%s"]' % (name, label))
+
+
+def choose_method(driver, method):
+    driver.find_element(By.CSS_SELECTOR, 'input[name=method][value=%s]' % method).click()
+    total = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
+    wait_for('the files to convert again', lambda: converted(driver, total))
+
+
+def band_fractions(rows, bands, band_width):
+    return [sum(row[x] for row in rows for x in range(b * band_width, (b + 1) * band_width)) / (band_width * len(rows))
+            for b in range(bands)]
+
+
+# ---- the checks ----
+
+def check_full(driver, folder, downloads, build, files):
+    add_files(driver, folder, ['icon.png', 'palette.png', 'shapes.svg', 'ramp.jpg', 'plain.pbm', 'made.wm', 'notes.png'])
+    messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
+    check(len(messages) == 1 and messages[0].startswith('notes.png: not an image this page reads'),
+          'the text named .png has its one-line message: %s' % messages)
+
+    for name in ('icon.png', 'palette.png'):
+        for method in ('icon', 'silhouette'):
+            choose_method(driver, method)
+            expected = native(build, 'pbm2wm', raw_pbm(one_bit(files[name], method)))
+            saved, data = download(driver, downloads, save_button(driver, name, 'Save %s' % name.replace('.png', '.wm')))
+            check(saved == name.replace('.png', '.wm') and data == expected,
+                  '%s, %s: the saved bitmap is the native pbm2wm\'s of the stated formula' % (name, method))
+    choose_method(driver, 'icon')
+    _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
+    check(read_wm(data) == files['shapes.svg'], 'the SVG\'s crisp shapes, black where they are and nowhere else')
+
+    _, data = download(driver, downloads, save_button(driver, 'plain.pbm', 'Save plain.wm'))
+    check(data == native(build, 'pbm2wm', files['plain.pbm']), 'a plain PBM opened: the native pbm2wm\'s bitmap')
+    _, data = download(driver, downloads, save_button(driver, 'made.wm', 'Save as PBM'))
+    check(data == native(build, 'wm2pbm', (folder / 'made.wm').read_bytes()), 'a bitmap opened, saved as PBM: the native wm2pbm\'s')
+
+    choose_method(driver, 'photo')
+    _, data = download(driver, downloads, save_button(driver, 'ramp.jpg', 'Save ramp.wm'))
+    fractions = band_fractions(read_wm(data), 8, 16)
+    print('     the dithered ramp\'s black fraction per band: ' + ' '.join('%.2f' % f for f in fractions))
+    check(all(abs(f - b / 7) < 0.1 for b, f in enumerate(fractions)) and fractions == sorted(fractions),
+          'the dithered ramp: each band\'s black near its grey, darker bands darker')
+    choose_method(driver, 'icon')
+
+    _, data = download(driver, downloads, driver.find_element(By.ID, 'save-all'))
+    archive = zipfile.ZipFile(io.BytesIO(data))
+    names = sorted(archive.namelist())
+    check(names == sorted(['icon.wm', 'palette.wm', 'shapes.wm', 'ramp.wm', 'plain.wm', 'made.wm']),
+          'the zip holds every good file\'s bitmap and nothing for the bad one: %s' % names)
+    check(archive.read('icon.wm') == native(build, 'pbm2wm', raw_pbm(one_bit(files['icon.png'], 'icon'))),
+          'the zip\'s bitmap is the one saved alone')
+
+    add_files(driver, folder, ['huge.png', 'cut.wm', 'icon.png'])
+    messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
+    check(any(m.startswith('huge.png: 30000 by 30000 pixels is larger than this page converts') for m in messages),
+          'the very large image is refused before it is decoded: %s' % messages[-2:])
+    check(any(m.startswith('cut.wm: ') and 'wm2pbm' not in m and 'pbm2wm(1)' not in m for m in messages),
+          'the cut bitmap\'s message is in the page\'s words')
+    check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
+          'the next file converts, under a name of its own')
+
+    # A failed conversion leaves nothing behind in the module.
+    in_use = lambda: driver.execute_async_script('window.pbm2wmBytesInUse().then(arguments[0])')
+    before = in_use()
+    add_files(driver, folder, ['cut.wm'] * 20)
+    after = in_use()
+    check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
+
+
+def check_quick(driver, folder, downloads, build, files):
+    add_files(driver, folder, ['icon.png', 'made.wm'])
+    _, data = download(driver, downloads, save_button(driver, 'icon.png', 'Save icon.wm'))
+    check(data == native(build, 'pbm2wm', raw_pbm(one_bit(files['icon.png'], 'icon'))), 'the icon\'s bitmap')
+    _, data = download(driver, downloads, save_button(driver, 'made.wm', 'Save as PBM'))
+    check(data == native(build, 'wm2pbm', (folder / 'made.wm').read_bytes()), 'the bitmap back as PBM')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('page', type=pathlib.Path)
+    parser.add_argument('build', type=pathlib.Path)
+    parser.add_argument('--quick', action='store_true')
+    parser.add_argument('--picture', type=pathlib.Path)
+    arguments = parser.parse_args()
+    page = arguments.page.resolve()
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = pathlib.Path(scratch) / 'images'
+        downloads = pathlib.Path(scratch) / 'downloads'
+        folder.mkdir()
+        downloads.mkdir()
+        files = make_inputs(folder, arguments.build.resolve())
+        driver = start_browser(downloads)
+        try:
+            driver.get_log('performance')  # the browser's own start page, before ours
+            driver.get(page.as_uri())
+            if arguments.picture:
+                add_files(driver, folder, ['icon.png', 'palette.png', 'shapes.svg', 'ramp.jpg'])
+                driver.save_screenshot(str(arguments.picture))
+                return 0
+            (check_quick if arguments.quick else check_full)(driver, folder, downloads, arguments.build.resolve(), files)
+            # The network log and the page's own performance entries.
+            folder_url = page.parent.as_uri() + '/'
+            requests = driver.execute_script('return performance.getEntriesByType("resource").map(e => e.name)')
+            for entry in driver.get_log('performance'):
+                event = json.loads(entry['message'])['message']
+                if event['method'] == 'Network.requestWillBeSent':
+                    requests.append(event['params']['request']['url'])
+            outside = [r for r in requests if not r.startswith((folder_url, 'blob:', 'data:'))]
+            check(any(r.endswith('/fflate.js') for r in requests) and not outside,
+                  'every request stays in the page\'s folder (%d; outside: %s)' % (len(requests), outside))
+            errors = [entry['message'] for entry in driver.get_log('browser') if entry['level'] == 'SEVERE']
+            check(not errors, 'no error on the console: %s' % errors)
+        finally:
+            driver.quit()
+    print('%d passed, %d failed' % (len(passes), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -40,7 +40,7 @@ LINTIAN ?= lintian
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: all help tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist check-recipes
+	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist check-recipes web test-web
 
 all: build
 
@@ -57,6 +57,8 @@ help:
 	@echo 'make package-windows    the 32-bit Windows zip, in $(BUILD)/package/'
 	@echo 'make dist               the release tarball, from the last commit'
 	@echo 'make check-recipes      run the README'"'"'s image-conversion recipes as printed, and check them'
+	@echo 'make web                the web page, in $(BUILD)/web/site/ (needs emscripten)'
+	@echo 'make test-web           the web page in headless Chromium, against the programs'
 	@echo 'make test-portable      the suite with the portable classifier (no SSE2 or NEON)'
 	@echo 'make test-sanitize      the suite under AddressSanitizer and UndefinedBehaviorSanitizer'
 	@echo 'make fuzz               run each fuzzer for FUZZ_SECONDS (60)'
@@ -267,8 +269,8 @@ define cpack_into_package
 	mv $(BUILD)/staging/$(1)/*.$(if $(filter DEB,$(2)),deb,zip) $(BUILD)/package/
 	rm -rf $(BUILD)/staging/$(1)
 endef
-package: tools
-	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON \
+package: web
+	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON -DPBM2WM_WEB_SITE=$(web_site) \
 	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS) -ffile-prefix-map=$(abspath $(BUILD))/deb=." \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
 	$(call compile,$(BUILD)/deb)
@@ -281,8 +283,8 @@ package: tools
 	  echo "make package: lintian is not installed, so the package was not checked (Debian: apt-get install lintian)"; \
 	fi
 
-package-windows: tools
-	$(call configure_cross,win32,mingw-i686)
+package-windows: web
+	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WEB_SITE=$(web_site))
 	$(call compile,$(BUILD)/win32)
 	$(call cpack_into_package,win32,ZIP)
 
@@ -325,6 +327,29 @@ dist:
 	mv "$$tarball.part" "$$tarball" || { rm -f "$$tarball.tar" "$$tarball.part"; echo "make dist: the tarball could not be made" >&2; exit 1; }; \
 	rm -f "$$tarball.tar"; \
 	echo "make dist: $$tarball, from commit $$(git rev-parse --short HEAD)"
+
+# The web page (src/web/): the library's C++ compiled by Debian's
+# emscripten, in a build folder of its own, into $(BUILD)/web/site/, a
+# folder that works opened as a file. Debian's emscripten wants Debian's
+# python3 first on the PATH, and the JavaScript modules Debian keeps in
+# /usr/share/nodejs where another node is first. The packages hold the page,
+# so they need emscripten too: without it, each stops here, naming it.
+EMCMAKE ?= emcmake
+emscripten_env = PATH=/usr/bin:$$PATH NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+web_site = $(abspath $(BUILD))/web/site
+web: tools
+	@command -v $(EMCMAKE) > /dev/null 2>&1 || { echo "make $@: $(EMCMAKE) was not found: the web page needs emscripten (Debian: apt-get install --no-install-recommends emscripten)" >&2; exit 1; }
+	$(emscripten_env) $(EMCMAKE) $(call configure,$(BUILD)/web,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) > /dev/null
+	$(emscripten_env) $(CMAKE) --build $(BUILD)/web -j $(JOBS) --target web
+	@echo "make web: the page is $(BUILD)/web/site/index.html; open it in a browser"
+
+# The page in Debian's Chromium, headless, driven through chromium-driver
+# by Selenium, on images the check makes, against the native programs.
+web_test_hint = (Debian: apt-get install --no-install-recommends chromium chromium-driver python3-selenium python3-pil)
+test-web: build web
+	@[ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium, PIL' 2> /dev/null || \
+	  { echo "make test-web: Chromium, its driver, Selenium or Pillow is missing $(web_test_hint)" >&2; exit 1; }
+	/usr/bin/python3 tests/web/check_web.py $(BUILD)/web/site/index.html $(BUILD)
 
 # The README's recipes for other images, run as printed on images of the
 # script's own, their pictures checked by pixel; and the man pages' and the

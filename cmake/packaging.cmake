@@ -52,6 +52,19 @@ function(pbm2wm_gzip_file source target name)
   add_custom_target(${name}_gz ALL DEPENDS ${target})
 endfunction()
 
+# The licence as the packages give it: the project's, and where a package
+# holds the web page (PBM2WM_WEB_SITE, the folder make web assembles), the
+# licence of the zip writer that the page bundles.
+set(PBM2WM_WEB_SITE "" CACHE PATH "The web page's folder, for the packages to hold")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE pbm2wm_licence)
+if(PBM2WM_WEB_SITE)
+  file(READ ${PROJECT_SOURCE_DIR}/src/web/vendor/fflate-LICENSE bundled_licence)
+  string(APPEND pbm2wm_licence "\n"
+    "The web page bundles fflate, a zip writer (fflate.js, beside the page),\n"
+    "under this licence:\n\n${bundled_licence}")
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/docs/licence "${pbm2wm_licence}")
+
 # Installs what cmake/install-layout.txt lists for this build: its lines
 # for every install, and those of the Debian package or of make install.
 function(pbm2wm_install_layout)
@@ -85,6 +98,8 @@ function(pbm2wm_install_layout)
         set(page ${page}.gz)
       endif()
       install(FILES ${page} DESTINATION ${folder})
+    elseif(kind STREQUAL "licence")
+      install(FILES ${PROJECT_BINARY_DIR}/docs/licence DESTINATION ${folder} RENAME ${name})
     elseif(kind STREQUAL "file")
       install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${folder} RENAME ${name})
     elseif(kind STREQUAL "gzip" OR kind STREQUAL "changelog")
@@ -102,6 +117,18 @@ function(pbm2wm_install_layout)
   endforeach()
 endfunction()
 
+# The web page, files of mode 644: in the zip's web folder, and in the
+# Debian package under /usr/share/pbm2wm/web.
+if(PBM2WM_WEB_SITE)
+  if(WIN32)
+    set(web_folder web)
+  else()
+    set(web_folder ${CMAKE_INSTALL_DATADIR}/pbm2wm/web)
+  endif()
+  install(DIRECTORY ${PBM2WM_WEB_SITE}/ DESTINATION ${web_folder}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+
 set(CPACK_PACKAGE_NAME pbm2wm)
 set(CPACK_PACKAGE_VENDOR "The pbm2wm developers")
 set(CPACK_PACKAGE_CONTACT "The pbm2wm developers <pbm2wm@users.invalid>")
@@ -118,7 +145,7 @@ if(WIN32)
   # README.txt and LICENSE.txt with CR LF line ends, as Notepad and every
   # Windows user expect them.
   configure_file(docs/windows-readme.txt windows/README.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(LICENSE windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_BINARY_DIR}/docs/licence windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -8,7 +8,8 @@
 #     it, and CXXFLAGS= clears them;
 #   - builds with common user flags print no warning (they are errors here);
 #   - make package, make bench and make check-performance say what they
-#     skip or need when lintian or valgrind is not there;
+#     skip or need when lintian or valgrind is not there, and the packages
+#     and make web what they need when emscripten is not there;
 #   - make test without GoogleTest ends with what to install;
 #   - make help lists every target a user calls, a line each.
 #   check_make_targets.sh BUILD_DIR
@@ -147,6 +148,13 @@ check "bench without valgrind says it skipped the counts" \
 make package BUILD="$build" LINTIAN=no-such-lintian > "$root/package.log" 2>&1
 check "package without lintian says the package was not checked" \
     grep -q 'lintian is not installed, so the package was not checked' "$root/package.log"
+# The packages hold the web page: without emscripten, they stop as make web
+# does, before anything is built, naming the package.
+for target in web package package-windows; do
+    make $target BUILD="$root/no-emscripten" EMCMAKE=no-such-emcmake > /dev/null 2> "$root/no-emscripten.err"
+    check "$target without emscripten names the package, and builds nothing" \
+        bash -c "tail -n 2 '$root/no-emscripten.err' | head -n 1 | grep -q 'needs emscripten (Debian: apt-get install --no-install-recommends emscripten)' && [ ! -e '$root/no-emscripten' ]"
+done
 
 # make test without GoogleTest: what to install, last before make's error.
 no_gtest=$root/no-gtest

@@ -4,7 +4,9 @@
 # warning in it (nor a missing hardening flag), and that its programs
 # convert the sample exactly as the build does; the zip's one folder, its
 # texts with CR LF line ends, and that its programs are 32-bit Windows
-# console programs.
+# console programs. Both hold the web page, the build's very files, with
+# the licence of the zip writer it bundles, and the page opened from where
+# the package puts it converts in Chromium (tests/web/check_web.py).
 #   check_packages.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -57,12 +59,32 @@ cmp -s "$scratch/from_package.wm" "$scratch/from_build.wm" || fail "the packaged
 "$build/wm2pbm" "$scratch/from_build.wm" > "$scratch/from_build.pbm"
 cmp -s "$scratch/from_package.pbm" "$scratch/from_build.pbm" || fail "the packaged wm2pbm converts the sample differently"
 
+# The web page: the files make web assembled, each of mode 644.
+site=$build/web/site
+page_files=$(cd "$site" && ls | sort | tr '\n' ' ')
+same_page() {  # what, folder
+    [ "$(cd "$2" && ls | sort | tr '\n' ' ')" = "$page_files" ] || fail "$1 holds $(ls "$2" | tr '\n' ' '), not $page_files"
+    for file in $page_files; do
+        cmp -s "$2/$file" "$site/$file" || fail "$1: $file is not the build's"
+    done
+}
+same_page "$deb's /usr/share/pbm2wm/web" "$scratch/deb/usr/share/pbm2wm/web"
+modes=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/share\/pbm2wm\/web\/./ { print $1 }' | sort -u)
+[ "$modes" = "-rw-r--r--" ] || fail "$deb: the page's files have modes $modes, not -rw-r--r--"
+grep -q 'bundles fflate' "$scratch/deb/usr/share/doc/pbm2wm/copyright" || fail "$deb: the copyright file has no licence for fflate"
+/usr/bin/python3 tests/web/check_web.py "$scratch/deb/usr/share/pbm2wm/web/index.html" "$build" --quick ||
+    fail "the page as the Debian package installs it"
+
 mkdir "$scratch/zip"
 (cd "$scratch/zip" && unzip -q "$zip")
 folder=pbm2wm-${version}-win32
-[ "$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')" = \
+[ "$(cd "$scratch/zip" && find . -type f ! -path "./$folder/web/*" | sort | tr '\n' ' ')" = \
   "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/pbm2wm.exe ./$folder/wm2pbm.exe " ] ||
     fail "$zip holds $(cd "$scratch/zip" && find . | tr '\n' ' ')"
+same_page "$zip's web folder" "$scratch/zip/$folder/web"
+grep -q 'bundles fflate' "$scratch/zip/$folder/LICENSE.txt" || fail "$zip: LICENSE.txt has no licence for fflate"
+/usr/bin/python3 tests/web/check_web.py "$scratch/zip/$folder/web/index.html" "$build" --quick ||
+    fail "the page as the zip holds it"
 for text in README.txt LICENSE.txt; do
     # Every line ends with CR LF: no LF without its CR.
     lines=$(wc -l < "$scratch/zip/$folder/$text")

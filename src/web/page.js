@@ -105,9 +105,12 @@
     enlarged.setAttribute('role', 'img');
     enlarged.setAttribute('aria-label', 'the bitmap enlarged');
     drawBitmap(enlarged, result);
-    const scale = Math.max(1, Math.floor(192 / Math.max(result.width, result.height, 1)));
-    enlarged.style.width = `${result.width * scale}px`;
-    enlarged.style.height = `${result.height * scale}px`;
+    // The original and the bitmap enlarged alike, with square pixels.
+    const scale = Math.max(1, Math.floor(128 / Math.max(result.width, result.height, 1)));
+    for (const element of [item.original, enlarged]) {
+      element.style.width = `${result.width * scale}px`;
+      element.style.height = `${result.height * scale}px`;
+    }
     entry.append(bitmap, enlarged);
     if (result.look) {
       const look = document.createElement('span');

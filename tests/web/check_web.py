@@ -294,6 +294,7 @@ def main():
             driver.get(page.as_uri())
             if arguments.picture:
                 add_files(driver, folder, ['icon.png', 'palette.png', 'shapes.svg', 'ramp.jpg'])
+                driver.set_window_size(1000, 1250)
                 driver.save_screenshot(str(arguments.picture))
                 return 0
             (check_quick if arguments.quick else check_full)(driver, folder, downloads, arguments.build.resolve(), files)

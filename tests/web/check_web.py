@@ -253,8 +253,9 @@ def check_full(driver, folder, downloads, build, files):
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     check(any(m.startswith('huge.png: 30000 by 30000 pixels is larger than this page converts') for m in messages),
           'the very large image is refused before it is decoded: %s' % messages[-2:])
-    check(any(m.startswith('cut.wm: ') and 'wm2pbm' not in m and 'pbm2wm(1)' not in m for m in messages),
-          'the cut bitmap\'s message is in the page\'s words')
+    # 29 pixels wide: 4 bytes a row, so 16 bytes after the header hold 4 rows.
+    check('cut.wm: image data ends early, in row 5 of 11' in messages,
+          'the cut bitmap\'s message is the library\'s, in the page\'s words')
     check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
           'the next file converts, under a name of its own')
 

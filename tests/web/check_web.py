@@ -28,6 +28,7 @@ from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 failures = []
 passes = []
@@ -198,6 +199,11 @@ def save_button(driver, name, label):
     return driver.find_element(By.XPATH, '//li[span[@class="name" and text()="%s"]]/button[text()="%s"]' % (name, label))
 
 
+def look_of(driver, name):
+    marks = driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="%s"]]/span[@class="look"]' % name)
+    return marks[0].text if marks else ''
+
+
 def choose_method(driver, method):
     driver.find_element(By.CSS_SELECTOR, 'input[name=method][value=%s]' % method).click()
     total = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
@@ -239,7 +245,25 @@ def check_full(driver, folder, downloads, build, files):
     print('     the dithered ramp\'s black fraction per band: ' + ' '.join('%.2f' % f for f in fractions))
     check(all(abs(f - b / 7) < 0.1 for b, f in enumerate(fractions)) and fractions == sorted(fractions),
           'the dithered ramp: each band\'s black near its grey, darker bands darker')
+    choose_method(driver, 'silhouette')
+    check(look_of(driver, 'ramp.jpg') == 'all black', 'an opaque image\'s silhouette is marked all black')
     choose_method(driver, 'icon')
+
+    # From the keyboard alone: every control labelled, the threshold moved
+    # by its keys.
+    unlabelled = driver.execute_script(
+        'return [...document.querySelectorAll("input")].filter(i => i.labels.length === 0).map(i => i.outerHTML)')
+    check(not unlabelled, 'every control has a label: %s' % unlabelled)
+    slider = driver.find_element(By.ID, 'threshold')
+    slider.send_keys(Keys.HOME)
+    wait_for('the files to convert again', lambda: converted(driver, 7))
+    check(slider.get_attribute('value') == '1' and look_of(driver, 'icon.png') == 'blank',
+          'the threshold moved to 1 from the keyboard: the icon is marked blank')
+    slider.send_keys(Keys.END)
+    for _ in range(127):
+        slider.send_keys(Keys.ARROW_LEFT)
+    wait_for('the files to convert again', lambda: converted(driver, 7) and look_of(driver, 'icon.png') == '')
+    check(slider.get_attribute('value') == '128', 'the threshold back to 128 by its arrow key')
 
     _, data = download(driver, downloads, driver.find_element(By.ID, 'save-all'))
     archive = zipfile.ZipFile(io.BytesIO(data))

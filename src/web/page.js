@@ -65,23 +65,51 @@
     return element;
   }
 
-  // The bitmap's pixels on a canvas, black on white.
-  function drawBitmap(canvas, result) {
+  // The bitmap as a 1-bit BMP, which an image element shows: a canvas
+  // each would cost the page more than the conversion (a thousand icons).
+  // Its palette is white then black, so its rows are the packed rows as
+  // PBM holds them (1 black), bottom row first, each filled to 4 bytes.
+  function bmpOf(result) {
+    const {width, height, bits} = result;
+    const stride = (width + 7) >> 3;
+    const padded = (stride + 3) & ~3;
+    const offset = 14 + 40 + 8;
+    const bmp = new Uint8Array(offset + padded * height);
+    const view = new DataView(bmp.buffer);
+    bmp.set([0x42, 0x4D]);
+    view.setUint32(2, bmp.length, true);
+    view.setUint32(10, offset, true);
+    view.setUint32(14, 40, true);
+    view.setInt32(18, width, true);
+    view.setInt32(22, height, true);
+    view.setUint16(26, 1, true);
+    view.setUint16(28, 1, true);
+    view.setUint32(34, padded * height, true);
+    view.setUint32(46, 2, true);
+    bmp.set([255, 255, 255, 0, 0, 0, 0, 0], 54);
+    for (let y = 0; y < height; y++) {
+      bmp.set(bits.subarray(y * stride, (y + 1) * stride), offset + (height - 1 - y) * padded);
+    }
+    return URL.createObjectURL(new Blob([bmp], {type: 'image/bmp'}));
+  }
+
+  // The bitmap as PNG, drawn from its pixels when asked.
+  function savePng(result, name) {
+    const canvas = document.createElement('canvas');
     canvas.width = result.width;
     canvas.height = result.height;
-    if (result.width === 0 || result.height === 0) return;
     const context = canvas.getContext('2d');
-    const image = context.createImageData(result.width, result.height);
+    const image = context.createImageData(Math.max(result.width, 1), Math.max(result.height, 1));
     const stride = (result.width + 7) >> 3;
     for (let y = 0; y < result.height; y++) {
       for (let x = 0; x < result.width; x++) {
         const black = (result.bits[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1;
-        const p = 4 * (y * result.width + x);
-        image.data.fill(black ? 0 : 255, p, p + 3);
-        image.data[p + 3] = 255;
+        image.data.fill(black ? 0 : 255, 4 * (y * result.width + x), 4 * (y * result.width + x) + 3);
+        image.data[4 * (y * result.width + x) + 3] = 255;
       }
     }
     context.putImageData(image, 0, 0);
+    canvas.toBlob((png) => save(png, name, 'image/png'));
   }
 
   function showResult(item) {
@@ -95,16 +123,19 @@
       item.originalFile = undefined;
     }
     entry.append(name, item.original);
-    const bitmap = document.createElement('canvas');
+    if (item.bitmapUrl) URL.revokeObjectURL(item.bitmapUrl);
+    item.bitmapUrl = bmpOf(result);
+    const bitmap = document.createElement('img');
     bitmap.className = 'bitmap';
-    bitmap.setAttribute('role', 'img');
-    bitmap.setAttribute('aria-label', `the bitmap, ${result.width} by ${result.height}`);
-    drawBitmap(bitmap, result);
-    const enlarged = document.createElement('canvas');
+    bitmap.alt = `the bitmap, ${result.width} by ${result.height}`;
+    const enlarged = document.createElement('img');
     enlarged.className = 'enlarged';
-    enlarged.setAttribute('role', 'img');
-    enlarged.setAttribute('aria-label', 'the bitmap enlarged');
-    drawBitmap(enlarged, result);
+    enlarged.alt = 'the bitmap enlarged';
+    // An image of no pixels shows nothing (a BMP 0 wide would show as broken).
+    if (result.width > 0 && result.height > 0) bitmap.src = enlarged.src = item.bitmapUrl;
+    // Images load as they come into view: a thousand at once would keep
+    // the page busy decoding what nobody sees.
+    for (const element of [item.original, bitmap, enlarged]) element.loading = 'lazy';
     // The original and the bitmap enlarged alike, with square pixels.
     const scale = Math.max(1, Math.floor(128 / Math.max(result.width, result.height, 1)));
     for (const element of [item.original, enlarged]) {
@@ -122,7 +153,7 @@
     entry.append(
       button(`Save ${item.saveName}`, () => save(result.wm, item.saveName, 'application/octet-stream')),
       button('Save as PBM', () => save(result.pbm, `${base}.pbm`, 'image/x-portable-bitmap')),
-      button('Save as PNG', () => bitmap.toBlob((png) => save(png, `${base}.png`, 'image/png'))));
+      button('Save as PNG', () => savePng(result, `${base}.png`)));
   }
 
   function showMessage(item) {
@@ -139,7 +170,7 @@
       if (settingsPending) {
         settingsPending = false;
         sendSettings();
-      } else {
+      } else if (toShow.size === 0) {
         showProgress();
       }
       return;
@@ -150,12 +181,23 @@
     }
     const item = items.get(message.id);
     if (item === undefined) return;
-    const first = item.result === undefined;
+    if (item.result === undefined) done++;
     item.result = message;
-    if (first) done++;
-    if (message.ok) showResult(item); else showMessage(item);
-    if (!settingsSent) showProgress();
+    // Shown once a frame, all that came since: a page that changed at
+    // every result would spend its time laying itself out.
+    if (toShow.size === 0) requestAnimationFrame(showArrived);
+    toShow.add(item);
   };
+
+  const toShow = new Set();
+  function showArrived() {
+    for (const item of toShow) {
+      if (!items.has(item.id)) continue;
+      if (item.result.ok) showResult(item); else showMessage(item);
+    }
+    toShow.clear();
+    if (!settingsSent) showProgress();
+  }
 
   // A name in the zip that no other bitmap has: a second icon.wm is
   // icon-2.wm, never one written over another.
@@ -201,7 +243,7 @@
     const entry = document.createElement('li');
     entry.textContent = `${file.name}: converting`;
     $('results').append(entry);
-    const item = {name: file.name, saveName: uniqueName(`${baseName(file.name)}.wm`), entry};
+    const item = {id, name: file.name, saveName: uniqueName(`${baseName(file.name)}.wm`), entry};
     items.set(id, item);
     showProgress();
     try {

@@ -238,6 +238,11 @@ def check_full(driver, folder, downloads, build, files):
     check(data == native(build, 'pbm2wm', files['plain.pbm']), 'a plain PBM opened: the native pbm2wm\'s bitmap')
     _, data = download(driver, downloads, save_button(driver, 'made.wm', 'Save as PBM'))
     check(data == native(build, 'wm2pbm', (folder / 'made.wm').read_bytes()), 'a bitmap opened, saved as PBM: the native wm2pbm\'s')
+    saved, data = download(driver, downloads, save_button(driver, 'made.wm', 'Save as PNG'))
+    png = Image.open(io.BytesIO(data)).convert('L')
+    png_rows = [[1 if png.getpixel((x, y)) < 128 else 0 for x in range(png.width)] for y in range(png.height)]
+    check(saved == 'made.png' and png_rows == read_wm((folder / 'made.wm').read_bytes()),
+          'a bitmap opened, saved as PNG: its very pixels')
 
     choose_method(driver, 'photo')
     _, data = download(driver, downloads, save_button(driver, 'ramp.jpg', 'Save ramp.wm'))

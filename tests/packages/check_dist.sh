@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release tarball: "make dist" gives the same bytes each time; unpacked
 # where git cannot run, its tree builds, passes "make test", and makes the
-# very Debian package that a clone of the same commit makes.
+# very Debian package that a clone of the same commit makes (the web page
+# in it too, from the tarball's own sources, with the vendored zip writer).
 #   check_dist.sh BUILD_DIR   (BUILD_DIR/package holds the clone's package)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -4,8 +4,8 @@
 
 - the page converting 1,000 icons of 48 by 48 (PNGs made here), from the
   files chosen to "Converted 1000 of 1000", in a fresh page each run;
-- the WebAssembly writer's throughput on one large raw PBM (8000 by 8000,
-  8 MB), called in a worker as the page calls it (the bytes copied in and
+- the WebAssembly writer's throughput on one large raw PBM (16384 by 16384,
+  34 MB), called in a worker as the page calls it (the bytes copied in and
   the bitmap copied out included), against the native pbm2wm's on the same
   bytes from a file, as a ratio.
 
@@ -25,7 +25,7 @@ from PIL import Image, ImageDraw
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / 'tests' / 'web'))
 import check_web  # noqa: E402  (the browser as the test starts it)
 
-WIDTH = HEIGHT = 8000
+WIDTH = HEIGHT = 16384
 
 # Appended to the worker's source: times the module's conversion of a raw
 # PBM it makes, in place of the page's messages.

@@ -211,7 +211,7 @@
   }
 
   function isSvg(file) {
-    return file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name);
+    return file.type === 'image/svg+xml' || /\.svg$/i.test(file.name);
   }
 
   // An SVG drawn by the browser at the size asked, its longer side that many
@@ -238,6 +238,11 @@
             rgba: context.getImageData(0, 0, canvas.width, canvas.height).data};
   }
 
+  async function sendSvg(item) {
+    const pixels = await renderSvg(item.svg, item);
+    worker.postMessage({type: 'add', id: item.id, ...pixels}, [pixels.rgba.buffer]);
+  }
+
   async function addFile(file) {
     const id = nextId++;
     const entry = document.createElement('li');
@@ -248,8 +253,8 @@
     showProgress();
     try {
       if (isSvg(file)) {
-        const pixels = await renderSvg(file, item);
-        worker.postMessage({type: 'add', id, ...pixels}, [pixels.rgba.buffer]);
+        item.svg = file;
+        await sendSvg(item);
         return;
       }
       const bytes = await file.arrayBuffer();
@@ -291,6 +296,12 @@
     sendSettings();
   });
   for (const radio of document.querySelectorAll('input[name=method]')) radio.addEventListener('change', sendSettings);
+  // A new size draws every SVG again.
+  svgSize.addEventListener('change', () => {
+    for (const item of items.values()) {
+      if (item.svg && item.result && item.result.ok) sendSvg(item).catch(() => {});
+    }
+  });
 
   $('save-all').addEventListener('click', () => {
     const entries = {};

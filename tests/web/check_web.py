@@ -27,6 +27,7 @@ import zlib
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -168,7 +169,10 @@ def start_browser(downloads):
 def wait_for(what, condition, seconds=60):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        value = condition()
+        try:
+            value = condition()
+        except (NoSuchElementException, StaleElementReferenceException):
+            value = None  # the page is replacing what was looked at
         if value:
             return value
         time.sleep(0.05)
@@ -233,6 +237,16 @@ def check_full(driver, folder, downloads, build, files):
     choose_method(driver, 'icon')
     _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
     check(read_wm(data) == files['shapes.svg'], 'the SVG\'s crisp shapes, black where they are and nowhere else')
+
+    # Drawn again at another size: every coordinate is even, so the shapes
+    # stay on the pixel grid at half the size.
+    size = driver.find_element(By.ID, 'svg-size')
+    size.clear()
+    size.send_keys('24', Keys.TAB)
+    wait_for('the SVG drawn again', lambda: driver.find_element(
+        By.XPATH, '//li[span[@class="name" and text()="shapes.svg"]]/img[@class="bitmap"]').get_attribute('alt').endswith('24 by 24'))
+    _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
+    check(read_wm(data) == [row[::2] for row in files['shapes.svg'][::2]], 'the SVG drawn again at 24 pixels, its shapes halved')
 
     _, data = download(driver, downloads, save_button(driver, 'plain.pbm', 'Save plain.wm'))
     check(data == native(build, 'pbm2wm', files['plain.pbm']), 'a plain PBM opened: the native pbm2wm\'s bitmap')

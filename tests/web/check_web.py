@@ -137,10 +137,11 @@ def make_inputs(folder, build):
     files['plain.pbm'] = plain
     wm_rows = [[rng.randint(0, 1) for _ in range(29)] for _ in range(11)]
     (folder / 'made.wm').write_bytes(native(build, 'pbm2wm', raw_pbm(wm_rows)))
-    # Text named .png; a bitmap cut short; a PNG whose header says 30000
+    # Text named .png; a bitmap and a PNG cut short; a PNG whose header says 30000
     # by 30000 (3.6 GB of pixels once decoded).
     (folder / 'notes.png').write_text('not an image\n')
     (folder / 'cut.wm').write_bytes((folder / 'made.wm').read_bytes()[:30])
+    (folder / 'cut.png').write_bytes((folder / 'icon.png').read_bytes()[:60])
     ihdr = struct.pack('>IIBBBBB', 30000, 30000, 8, 6, 0, 0, 0)
     chunk = lambda kind, body: struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
     (folder / 'huge.png').write_bytes(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(b'\0' * 64)) +
@@ -292,13 +293,14 @@ def check_full(driver, folder, downloads, build, files):
     check(archive.read('icon.wm') == native(build, 'pbm2wm', raw_pbm(one_bit(files['icon.png'], 'icon'))),
           'the zip\'s bitmap is the one saved alone')
 
-    add_files(driver, folder, ['huge.png', 'cut.wm', 'icon.png'])
+    add_files(driver, folder, ['huge.png', 'cut.wm', 'cut.png', 'icon.png'])
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     check(any(m.startswith('huge.png: 30000 by 30000 pixels is larger than this page converts') for m in messages),
           'the very large image is refused before it is decoded: %s' % messages[-2:])
     # 29 pixels wide: 4 bytes a row, so 16 bytes after the header hold 4 rows.
     check('cut.wm: image data ends early, in row 5 of 11' in messages,
           'the cut bitmap\'s message is the library\'s, in the page\'s words')
+    check('cut.png: the browser cannot decode this PNG image' in messages, 'a cut PNG: the browser cannot decode it, said')
     check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
           'the next file converts, under a name of its own')
 

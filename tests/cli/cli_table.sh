@@ -224,11 +224,13 @@ wrong_hi() { printf 'hi\n'; }
 wrong_pgm() { printf 'P2 1 1\n'; }
 wrong_pam() { printf 'P7\n'; }
 wrong_define() { printf '#define VERSION 2\n'; }
+# A BMP's first 15 bytes, the DIB header's size already none of its kinds.
+wrong_bmp_dib() { printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\051'; }
 wrong_pbm() { printf 'P1 1 1\n1'; }
 wrong_wm() { printf '\361\000\100\273\000\000\000\001\000\000\000\001\000\001\177'; }
 held_wrong_inputs() {  # not-own message, other-format suffix, the own format's writer
     local none=$1 suffix=$2 own=$3 each
-    for each in wrong_x wrong_xy wrong_hi wrong_define; do
+    for each in wrong_x wrong_xy wrong_hi wrong_define wrong_bmp_dib; do
         held_case "$each" "$each" 1 0 "^$program_name: standard input: $none\$"
     done
     held_case wrong_pgm wrong_pgm 1 0 "^$program_name: standard input: is a PGM \(graymap\) image$suffix\$"

@@ -28,15 +28,29 @@ printf 'RIFF\044\000\000\000WEBP' > exact.webp
 printf '#define icon2_width 8\n' > digit.xbm
 printf '#define icon_width\t8\n' > tab.xbm
 printf '#define gs_l.xbm_width 48\n' > dotted.xbm
+printf '#define  icon_width 8\n' > two_blanks.xbm
+# BMP's V5 header, of 124 bytes, as GIMP and ImageMagick write it.
+printf 'BM\106\000\000\000\000\000\000\000\212\000\000\000\174\000\000\000' > v5.bmp
+# The longest XBM name the first 80 bytes show whole ("#define ", 71
+# characters, the blank after them), and one character more.
+long_name=$(repeat n 65)_width
+printf '#define %s 8\n' "$long_name" > long_name.xbm
+printf '#define x%s 8\n' "$long_name" > longer_name.h
 # Near misses.
 printf '\361\000\100\000' > f1_00_40_00.bin
 printf '\357\273\277P5\n1 1\n255\n\000' > marked.pgm
 printf 'RIFF\044\000\000\000WAVEfmt ' > sound.wav
 printf 'BMW service notes\n' > notes.txt
 printf 'BM\106\000\000\000\001\000\000\000\066\000\000\000\050\000\000\000' > reserved_set.bmp
+printf 'BM\106\000\000\000\000\000\000\001\066\000\000\000\050\000\000\000' > reserved_last.bmp
 printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\051\000\000\000' > odd_dib.bmp
 printf '#define VERSION 2\n' > version.h
 printf '#define _width 8\n' > no_name.h
+printf '#defineicon_width 8\n' > no_blank.h
+printf '#define A\nB_width 8\n' > split_name.h
+printf '#define icon_width\n8\n' > width_at_line_end.h
+printf 'P\000\n' > p_nul.bin
+printf 'GIF8' > gif8.bin
 printf '%%PDF1.4\n' > no_dash.pdf
 printf 'NOT AN IMAGE' > garbage.bin
 printf '\000\000\000\000' > zeros.bin
@@ -66,12 +80,22 @@ exact.webp | a WebP image
 digit.xbm | an XBM image
 tab.xbm | an XBM image
 dotted.xbm | an XBM image
+two_blanks.xbm | an XBM image
+long_name.xbm | an XBM image
+v5.bmp | a BMP image
 sound.wav | none
 notes.txt | none
 reserved_set.bmp | none
 odd_dib.bmp | none
 version.h | none
 no_name.h | none
+no_blank.h | none
+split_name.h | none
+width_at_line_end.h | none
+longer_name.h | none
+reserved_last.bmp | none
+p_nul.bin | none
+gif8.bin | none
 no_dash.pdf | none
 garbage.bin | none
 zeros.bin | none

@@ -20,16 +20,20 @@ std::string description_of(const std::string& text, size_t size) {
 }
 
 TEST(PmFormats, NamingReadsNoBytePastTheSizeGiven) {
-    // An XBM name that the blank after it, the 81st byte, would end: the
-    // blank is in the buffer, but not in the bytes given.
-    const std::string name = "x" + std::string(65, 'n') + "_width";
-    const std::string longer = "#define " + name + " 8\n";
-    ASSERT_EQ(longer[pm_format_bytes], ' ');
-    EXPECT_EQ(description_of(longer, pm_format_bytes), "none");
-    EXPECT_FALSE(pm_format_may_follow(bytes_of(longer), pm_format_bytes));
+    // XBM names that bytes past the first pm_format_bytes would complete:
+    // they are in the buffer, but not in the bytes given.
+    const std::string name = std::string(65, 'n') + "_width";
+    const std::string past[] = {
+        "#define x" + name + " 8\n",   // the blank after the name is the 81st byte
+        "#define xxx" + name + " 8\n", // the name's "th" are the 81st and 82nd
+    };
+    for (const std::string& input : past) {
+        EXPECT_EQ(description_of(input, pm_format_bytes), "none") << input;
+        EXPECT_FALSE(pm_format_may_follow(bytes_of(input), pm_format_bytes)) << input;
+    }
+    ASSERT_EQ(past[0][pm_format_bytes], ' ');
     // A character less, and the blank is the 80th: named.
-    const std::string longest = "#define " + name.substr(1) + " 8\n";
-    EXPECT_EQ(description_of(longest, pm_format_bytes), "an XBM image");
+    EXPECT_EQ(description_of("#define " + name + " 8\n", pm_format_bytes), "an XBM image");
 }
 
 // Inputs of every kind, each whole: for every prefix after which naming

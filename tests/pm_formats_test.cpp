@@ -63,6 +63,21 @@ TEST(PmFormats, AnAnswerGivenWhenReadingStopsIsFinal) {
         "%!PS-Adobe-3.0\n",
         "%PDF-1.4\n",
         std::string("\xF1\0\x40\xBB\0\0\0\x01", 8),
+        "<svg width=\"16\">",
+        "<svgz>",
+        "\xEF\xBB\xBF<!-- a -->\n<!DOCTYPE svg>",
+        "<!DOCTYPE html>",
+        "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a.css\"?>\n<svg/>",
+        "<?xml version=\"1.0\"?>\n<data/>",
+        "<?xml-stylesheet href=\"a.css\"?>\n<svg/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<!-- Created with Inkscape (http://www.inkscape.org/) -->\n<svg>",
+        std::string("\x1F\x8B\x08\0", 4),
+        std::string("\x1F\x8B\0", 3),
+        std::string("\0\0\x01\0\x01\0\x10\x10\0\0", 10),
+        std::string("\0\0\x02\0\x01\0\x10\x10\0\xFF", 10),
+        std::string("\0\0\x01\0\0\0\x10\x10\0\0", 10),
+        "/* XPM */\n",
     };
     for (const std::string& input : inputs) {
         size_t whole = input.size() < pm_format_bytes ? input.size() : pm_format_bytes;

@@ -6,6 +6,7 @@
 #include "ravlin.h"
 #include "wm_format.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -82,6 +83,94 @@ match xbm_match(byte_string start, size_t size) {
     return named && is_blank(start[at]) ? match::matched : match::ruled_out;
 }
 
+// A whole word from offset at: the word, then one of the characters in
+// ends (so that "<svg" is not the start of "<svgfoo").
+match word_match(byte_string start, size_t size, size_t at, const char* word, const char* ends) {
+    if (size <= at) return match::undecided;
+    size_t length = strlen(word);
+    match each = fixed_match(start + at, size - at, word, length);
+    if (each != match::matched) return each;
+    if (size <= at + length) return match::undecided;
+    // memchr, not strchr, which would find a zero byte at the end of ends.
+    return memchr(ends, start[at + length], strlen(ends)) != nullptr ? match::matched : match::ruled_out;
+}
+
+const char utf8_mark[] = "\xEF\xBB\xBF";
+const char xml_blanks[] = " \t\r\n";
+
+size_t past_xml_blanks(byte_string start, size_t size, size_t at) {
+    while (at < size && memchr(xml_blanks, start[at], strlen(xml_blanks)) != nullptr) ++at;
+    return at;
+}
+
+// Where an XML document's text starts: past a UTF-8 byte-order mark if
+// it has one, else 0; none (SIZE_MAX) while the bytes may yet be one.
+size_t xml_text_start(byte_string start, size_t size) {
+    match mark = fixed_match(start, size, utf8_mark, 3);
+    if (mark == match::undecided) return SIZE_MAX;
+    return mark == match::matched ? 3 : 0;
+}
+
+// Where an item that ends with close ("?>", "-->") ends, searched from
+// at: just past close, or 0 while the bytes end before it.
+size_t item_end(byte_string start, size_t size, size_t at, const char* close) {
+    size_t length = strlen(close);
+    for (; at + length <= size; ++at) {
+        if (memcmp(start + at, close, length) == 0) return at + length;
+    }
+    return 0;
+}
+
+// An XML document whose first element, or document type, is svg, as far
+// as the bytes show: an XML declaration, comments, processing
+// instructions and blanks may come first. Undecided while they run on, so
+// a prolog longer than the bytes naming reads leaves it an XML file.
+match svg_match(byte_string start, size_t size) {
+    size_t at = xml_text_start(start, size);
+    if (at == SIZE_MAX) return match::undecided;
+    for (bool first = true;; first = false) {
+        if (!first) at = past_xml_blanks(start, size, at);
+        match element = word_match(start, size, at, "<svg", " \t\r\n/>");
+        if (element != match::ruled_out) return element;
+        match doctype = word_match(start, size, at, "<!DOCTYPE", xml_blanks);
+        if (doctype == match::undecided) return doctype;
+        if (doctype == match::matched) {
+            at = past_xml_blanks(start, size, at + strlen("<!DOCTYPE"));
+            return word_match(start, size, at, "svg", " \t\r\n>[");
+        }
+        // The XML declaration opens the document; other processing
+        // instructions may follow it.
+        match instruction = first ? word_match(start, size, at, "<?xml", xml_blanks) : fixed_match(start + at, size - at, "<?", 2);
+        match comment = fixed_match(start + at, size - at, "<!--", 4);
+        if (instruction == match::undecided || comment == match::undecided) return match::undecided;
+        if (instruction == match::ruled_out && comment == match::ruled_out) return match::ruled_out;
+        at = instruction == match::matched ? item_end(start, size, at + 2, "?>") : item_end(start, size, at + 4, "-->");
+        if (at == 0) return match::undecided;
+    }
+}
+
+// What may start an SVG image that the bytes do not show as one: an XML
+// declaration or a comment.
+match xml_match(byte_string start, size_t size) {
+    size_t at = xml_text_start(start, size);
+    if (at == SIZE_MAX) return match::undecided;
+    match declaration = word_match(start, size, at, "<?xml", xml_blanks);
+    if (declaration != match::ruled_out) return declaration;
+    return fixed_match(start + at, size - at, "<!--", 4);
+}
+
+// A Windows icon or cursor (type 1 or 2): a reserved 0, the type, a
+// count of images that is not 0, the first image's entry, whose reserved
+// byte is 0 (255 as .NET writes it); little-endian.
+match icon_match(byte_string start, size_t size, char type) {
+    const char head[] = {0, 0, type, 0};
+    match each = fixed_match(start, size, head, sizeof head);
+    if (each != match::matched) return each;
+    if (size >= 6 && start[4] == 0 && start[5] == 0) return match::ruled_out;
+    if (size < 10) return match::undecided;
+    return start[9] == 0 || start[9] == 255 ? match::matched : match::ruled_out;
+}
+
 // The bitmap's magic number as the bytes it starts with.
 const char wm_magic_bytes[] = {static_cast<char>(wm_magic >> 24), static_cast<char>(wm_magic >> 16),
                                static_cast<char>(wm_magic >> 8), static_cast<char>(wm_magic)};
@@ -106,6 +195,14 @@ const signature signatures[] = {
     {{pm_format_kind::other, "a WebP image"}, webp_match},
     {{pm_format_kind::other, "a BMP image"}, bmp_match},
     {{pm_format_kind::other, "an XBM image"}, xbm_match},
+    {{pm_format_kind::other, "an XPM image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "/* XPM */", 9); }},
+    {{pm_format_kind::other, "an SVG image"}, svg_match},
+    {{pm_format_kind::other, "an XML file, perhaps an SVG image"}, xml_match},
+    // gzip's magic and its one method, deflate.
+    {{pm_format_kind::other, "a gzip-compressed file (a compressed document, or an .svgz image)"},
+     [](byte_string s, size_t n) { return fixed_match(s, n, "\x1F\x8B\x08", 3); }},
+    {{pm_format_kind::other, "an ICO (Windows icon) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 1); }},
+    {{pm_format_kind::other, "a CUR (Windows cursor) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 2); }},
     {{pm_format_kind::pbm, "a PBM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "14"); }},
     {{pm_format_kind::pnm, "a PGM (graymap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "25"); }},
     {{pm_format_kind::pnm, "a PPM (pixmap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "36"); }},
@@ -113,7 +210,7 @@ const signature signatures[] = {
     // A PBM image that an editor saved with a UTF-8 byte-order mark first.
     {{pm_format_kind::pbm_behind_mark, "a PBM image"},
      [](byte_string s, size_t n) {
-         match mark = fixed_match(s, n, "\xEF\xBB\xBF", 3);
+         match mark = fixed_match(s, n, utf8_mark, 3);
          return mark == match::matched ? pnm_match(s, n, 3, "14") : mark;
      }},
 };

@@ -223,13 +223,14 @@ enum class pm_format_kind {
     pbm_behind_mark,  // P1 or P4 after a UTF-8 byte-order mark (EF BB BF)
     pnm,              // PGM, PPM or PAM
     wm,               // the CMU window manager bitmap (all four bytes of its magic)
-    other,            // PNG, GIF, JPEG, BMP, TIFF, WebP, XBM, PDF, PostScript
+    other,            // PNG, GIF, JPEG, BMP, TIFF, WebP, XBM, XPM, SVG, XML, gzip, ICO, CUR, PDF, PostScript
 };
 struct pm_format {
     pm_format_kind kind;
     const char* description;
 };
-// The most first bytes a signature needs (an XBM file's first line).
+// The most first bytes a signature needs (an XBM file's first line, an
+// SVG image's XML declaration and comments).
 constexpr size_t pm_format_bytes = 80;
 pm_format pm_format_of(const unsigned char* start, size_t size);
 // Whether a byte more could change what pm_format_of says of these: true

@@ -224,13 +224,39 @@ wrong_hi() { printf 'hi\n'; }
 wrong_pgm() { printf 'P2 1 1\n'; }
 wrong_pam() { printf 'P7\n'; }
 wrong_define() { printf '#define VERSION 2\n'; }
+# A BMP's first 15 bytes, the DIB header's size already none of its kinds.
+wrong_bmp_dib() { printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\051'; }
+wrong_svgx() { printf '<svgx'; }
+wrong_doctype() { printf '<!DOCTYPE html'; }
+wrong_gzip() { printf '\037\213\000'; }
+wrong_ico() { printf '\000\000\001\000\000\000'; }
+# Other formats' shortest starts, each named as soon as it is whole.
+held_svg() { printf '<svg '; }
+held_declared_svg() { printf '<?xml version="1.0"?>\n<!DOCTYPE svg '; }
+held_xml() { printf '<?xml version="1.0"?>\n<h'; }
+held_gzip() { printf '\037\213\010'; }
+held_ico() { printf '\000\000\001\000\001\000\020\020\000\000'; }
+held_cur() { printf '\000\000\002\000\001\000\020\020\000\000'; }
+held_xpm() { printf '/* XPM */'; }
+held_other_formats='held_svg | an SVG image
+held_declared_svg | an SVG image
+held_xml | an XML file, perhaps an SVG image
+held_gzip | a gzip-compressed file (a compressed document, or an .svgz image)
+held_ico | an ICO (Windows icon) image
+held_cur | a CUR (Windows cursor) image
+held_xpm | an XPM image'
 wrong_pbm() { printf 'P1 1 1\n1'; }
 wrong_wm() { printf '\361\000\100\273\000\000\000\001\000\000\000\001\000\001\177'; }
 held_wrong_inputs() {  # not-own message, other-format suffix, the own format's writer
     local none=$1 suffix=$2 own=$3 each
-    for each in wrong_x wrong_xy wrong_hi wrong_define; do
+    for each in wrong_x wrong_xy wrong_hi wrong_define wrong_bmp_dib wrong_svgx wrong_doctype wrong_gzip wrong_ico; do
         held_case "$each" "$each" 1 0 "^$program_name: standard input: $none\$"
     done
+    local description
+    while IFS='|' read -r each description; do
+        each=$(trim "$each")
+        held_case "$each" "$each" 1 0 "^$program_name: standard input: is $(regex_quote "$(trim "$description")")$suffix\$"
+    done <<< "$held_other_formats"
     held_case wrong_pgm wrong_pgm 1 0 "^$program_name: standard input: is a PGM \(graymap\) image$suffix\$"
     held_case wrong_pam wrong_pam 1 0 "^$program_name: standard input: is a PAM image$suffix\$"
     [ "$own" = wrong_pbm ] || held_case wrong_pbm wrong_pbm 1 0 "^$program_name: standard input: is a PBM image"

@@ -27,8 +27,10 @@ SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OP
 WINE ?= /usr/lib/wine/wine64
 WINE32 ?= /usr/lib/wine/wine
 WINESERVER ?= /usr/lib/wine/wineserver64
-# Whether the kernel runs 32-bit x86 programs (see the script).
-KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh
+# Whether the kernel runs 32-bit x86 programs (see the script); its probe
+# is written in the build folder, where programs run, not in a temporary
+# folder that may be mounted noexec.
+KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh --in $(BUILD)
 GTEST_SOURCE ?= /usr/src/googletest
 
 # Reproducible packages: their files are dated by their commit, from a clone

@@ -149,10 +149,14 @@ else
     [ -e "$registered" ] || fail "binfmt_misc took the route but shows no $entry"
 fi
 
-# The prefix's making under qemu costs most of the first start: what a
-# console program never needs (the Mono and Gecko installers, menu
-# entries) is left out.
-export WINEDEBUG=-all WINEPREFIX=$scratch/wine-prefix WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+# The prefix's making costs most of the first start: its 32-bit half runs
+# under qemu, and registers COM servers and drivers one by one. What a
+# console program never needs is left out: the Mono and Gecko installers,
+# Internet Explorer, GStreamer, QuickTime and DirectShow, Vulkan, the
+# printer drivers, menu entries. (The prefix cannot be made by 64-bit Wine
+# alone: without its 32-bit half, kernel32.dll is missing.)
+skipped=mscoree,mshtml,iexplore.exe,winegstreamer,wineqtdecoder,quartz,qcap,qedit,devenum,mp3dmod,winevulkan,wineps.drv,winprint
+export WINEDEBUG=-all WINEPREFIX=$scratch/wine-prefix WINEDLLOVERRIDES="$skipped=;winemenubuilder.exe=d"
 mkdir "$WINEPREFIX"
 server_started=1
 "$wineserver" --persistent
@@ -180,7 +184,7 @@ case_of() {
         echo "FAIL $name (status $status)"
     fi
 }
-# The first start makes the Wine prefix.
+# The first start makes the Wine prefix (and waits for it).
 case_of "pbm2wm.exe with a file argument" 'cmp -s out.wm sample.wm' \
     sh -c '"$0" "$1" sample.pbm > out.wm' "$wine" "$zipped/pbm2wm.exe"
 case_of "pbm2wm.exe through a pipe, a plain image with a comment and CR LF" 'cmp -s out.wm plain_crlf.wm' \

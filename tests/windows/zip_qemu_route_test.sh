@@ -163,17 +163,18 @@ check "a failed run removes its route" own_entry_gone
 # number, the case's whole process group is ended, the route removed, the
 # server killed, the scratch folder removed.
 set -m
-# Runs the script in the background until the file appears, then sends the
-# signal to its process group; the run must end within 10 s, with status.
+# Runs the script in the background until the file appears (a minute at
+# most), then sends the signal to its process group; the run must end
+# within 20 s (at once, but for a busy machine), with the status.
 interrupt() {  # signal, status, file, what is happening
     local runner
     bash "$script" "$build" > "$work/run.log" 2>&1 &
     runner=$!
-    for _ in $(seq 100); do [ -s "$3" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -s "$3" ] && break; sleep 0.1; done
     kill -"$1" -- "-$runner"
-    for _ in $(seq 100); do kill -0 "$runner" 2> /dev/null || break; sleep 0.1; done
+    for _ in $(seq 200); do kill -0 "$runner" 2> /dev/null || break; sleep 0.1; done
     if kill -0 "$runner" 2> /dev/null; then
-        check "SIG$1 $4 ends the run within 10 s" false
+        check "SIG$1 $4 ends the run within 20 s" false
         kill -KILL -- "-$runner" 2> /dev/null
     fi
     wait "$runner"

@@ -87,7 +87,8 @@ for program in pbm2wm wm2pbm; do
 done
 scratch=$(mktemp -d) || fail "no scratch folder"
 cd "$scratch" || fail "cannot enter $scratch"
-unzip -q "$zip" || fail "$zip cannot be unpacked"
+# cmake's own unpacking: every build machine has it (unzip is CI's alone).
+cmake -E tar xf "$zip" || fail "$zip cannot be unpacked"
 zipped=$scratch/pbm2wm-${version}-win32
 cp "$repository/examples/sample.pbm" sample.pbm || fail "examples/sample.pbm is not there"
 printf 'P1\r\n# a comment\r\n10 2\r\n0101010101\r\n1111100000\r\n' > plain_crlf.pbm

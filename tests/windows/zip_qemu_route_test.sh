@@ -57,9 +57,16 @@ cat > "$work/bin/wineserver" << EOF
 echo "\$*" >> "$work/wineserver.log"
 [ "\${SERVER_MODE:-}:\$1" != hang:--persistent ] || exec sleep 300
 EOF
+# 64-bit Wine's notes the routes of the script's own there are, and
+# whether a case has run.
+cat > "$work/bin/wine64" << EOF
+#!/bin/sh
+echo "\$* (own routes: \$(ls "\$ZIP_QEMU_BINFMT" | grep -c '^pbm2wm-ci-i386-'), cases run: \$(cat "$work/wine.log" 2> /dev/null | wc -l))" >> "$work/wine64.log"
+EOF
 printf '#!/bin/sh\nexit 99\n' > "$work/bin/qemu"
 chmod +x "$work/bin/"*
-export ZIP_QEMU_QEMU=$work/bin/qemu ZIP_QEMU_WINE=$work/bin/wine ZIP_QEMU_WINESERVER=$work/bin/wineserver
+export ZIP_QEMU_QEMU=$work/bin/qemu ZIP_QEMU_WINE=$work/bin/wine ZIP_QEMU_WINE64=$work/bin/wine64
+export ZIP_QEMU_WINESERVER=$work/bin/wineserver
 export ZIP_QEMU_TIMEOUT=60 TMPDIR=$work/tmp
 
 i386_magic=7f454c4601010100000000000000000002000300
@@ -88,7 +95,7 @@ new_binfmt() {
     ) &
     server=$!
     disown "$server"
-    rm -f "$work/wine.log" "$work/wineserver.log" "$work/hanging.pids"
+    rm -f "$work/wine.log" "$work/wine64.log" "$work/wineserver.log" "$work/hanging.pids"
 }
 folders=0
 registered() { cat "$work/register.lines-$folders" 2> /dev/null; }
@@ -111,7 +118,8 @@ scratch_gone() { [ -z "$(ls -A "$work/tmp")" ]; }
 alive() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat")" != Z ]; }
 
 # A clean run: its own entry, named by its process id, registered once and
-# removed after; the server started and killed.
+# removed after; the server started and killed; the prefix made through
+# the route, before any case.
 new_binfmt
 run "$build"
 check "a clean run passes (status $?)" passes
@@ -120,6 +128,8 @@ check "a clean run routes to the given qemu" grep -q ":$work/bin/qemu:F\$" "$wor
 check "a clean run starts a Wine server and kills it" test "$(cat "$work/wineserver.log")" = "--persistent
 --kill"
 check "a clean run leaves no scratch folder" scratch_gone
+check "a clean run makes the prefix through its route before any case" \
+    test "$(cat "$work/wine64.log")" = "wineboot --init (own routes: 1, cases run: 0)"
 
 # A dead run's entries (one named by a process that has ended, and an
 # older script's without a process id) are removed; a live run's is left

@@ -24,7 +24,8 @@
 #
 # Stand-ins for tests (no test touches the machine's routes):
 # ZIP_QEMU_BINFMT (the binfmt_misc folder), ZIP_QEMU_QEMU, ZIP_QEMU_WINE,
-# ZIP_QEMU_WINESERVER; ZIP_QEMU_TIMEOUT is each start's limit in seconds.
+# ZIP_QEMU_WINE64, ZIP_QEMU_WINESERVER; ZIP_QEMU_TIMEOUT is each start's
+# limit in seconds.
 set -uo pipefail
 build=$(cd "$1" && pwd) || exit 1
 repository=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,6 +34,7 @@ own=pbm2wm-ci-i386
 entry=$own-$$
 qemu=${ZIP_QEMU_QEMU:-$(command -v qemu-i386-static || echo /usr/bin/qemu-i386-static)}
 wine=${ZIP_QEMU_WINE:-/usr/lib/wine/wine}
+wine64=${ZIP_QEMU_WINE64:-/usr/lib/wine/wine64}
 wineserver=${ZIP_QEMU_WINESERVER:-/usr/lib/wine/wineserver64}
 start_timeout=${ZIP_QEMU_TIMEOUT:-900}
 # How binfmt_misc shows the i386 ELF magic below.
@@ -76,6 +78,7 @@ fail() {
 }
 [ -x "$qemu" ] || skip "qemu-i386-static is not installed (Debian: apt-get install qemu-user-static)"
 [ -e "$wine" ] || skip "32-bit Wine is not installed (Debian: wine32:i386)"
+[ -e "$wine64" ] || skip "64-bit Wine is not installed (Debian: wine64)"
 
 # The zip and the native reference, before any route or case: a reference
 # that is missing or empty would let a program that writes nothing pass.
@@ -105,6 +108,19 @@ reference sample_plain.pbm "$build/wm2pbm" --plain sample.wm
 if [ ! -e "$binfmt/register" ]; then
     mount -t binfmt_misc binfmt_misc "$binfmt" 2> /dev/null || skip "binfmt_misc cannot be mounted here"
 fi
+
+# Runs a command under the start's limit, in the background in a session of
+# its own (so that a trap can end the whole of it) while this shell waits
+# (so that a trap runs at once).
+stoppable() {
+    local status
+    setsid timeout "$start_timeout" "$@" &
+    case_group=$!
+    wait "$case_group"
+    status=$?
+    case_group=
+    return $status
+}
 
 # Entries of this script's own: one whose run is gone is removed (the name
 # without a process id is an older script's, which never outlives its run
@@ -150,33 +166,34 @@ else
     [ -e "$registered" ] || fail "binfmt_misc took the route but shows no $entry"
 fi
 
-# The prefix's making costs most of the first start: its 32-bit half runs
-# under qemu, and registers COM servers and drivers one by one. What a
-# console program never needs is left out: the Mono and Gecko installers,
-# Internet Explorer, GStreamer, QuickTime and DirectShow, Vulkan, the
-# printer drivers, menu entries. (The prefix cannot be made by 64-bit Wine
-# alone: without its 32-bit half, kernel32.dll is missing.)
+# The Wine prefix is made first, by 64-bit Wine's wineboot, and waited for:
+# a program's start that makes it waits for it a few minutes at most, while
+# under qemu its 32-bit half (the 32-bit DLLs put in place, COM servers and
+# drivers registered one by one) takes longer, and the start then fails
+# without kernel32.dll. That half needs the route: without it, kernel32.dll
+# is missing too. What a console program never needs is left out: the
+# Mono and Gecko installers, Internet Explorer, GStreamer, QuickTime and
+# DirectShow, Vulkan, the printer drivers, menu entries.
 skipped=mscoree,mshtml,iexplore.exe,winegstreamer,wineqtdecoder,quartz,qcap,qedit,devenum,mp3dmod,winevulkan,wineps.drv,winprint
 export WINEDEBUG=-all WINEPREFIX=$scratch/wine-prefix WINEDLLOVERRIDES="$skipped=;winemenubuilder.exe=d"
 mkdir "$WINEPREFIX"
 server_started=1
 "$wineserver" --persistent
+prefix_started=$SECONDS
+stoppable "$wine64" wineboot --init > prefix.log 2>&1 ||
+    fail "64-bit Wine did not make its prefix: $(grep -v 'could not open working directory' prefix.log | tail -n 1)"
+echo "the Wine prefix, made ($((SECONDS - prefix_started)) s)"
 
 passed=0
 failed=0
 started=$SECONDS
-# One start of a zipped program: name, what must hold after it, then the
-# command, run under a timeout through Wine, in the background in a session
-# of its own (so a trap can end the whole of it) while this shell waits
-# (so a trap runs at once).
+# One start of a zipped program through Wine: name, what must hold after
+# it, then the command.
 case_of() {
     local name=$1 expect=$2 status case_started=$SECONDS
     shift 2
-    setsid timeout "$start_timeout" "$@" &
-    case_group=$!
-    wait "$case_group"
+    stoppable "$@"
     status=$?
-    case_group=
     if [ $status -eq 0 ] && eval "$expect"; then
         passed=$((passed + 1))
         echo "ok $name ($((SECONDS - case_started)) s)"
@@ -185,7 +202,6 @@ case_of() {
         echo "FAIL $name (status $status)"
     fi
 }
-# The first start makes the Wine prefix (and waits for it).
 case_of "pbm2wm.exe with a file argument" 'cmp -s out.wm sample.wm' \
     sh -c '"$0" "$1" sample.pbm > out.wm' "$wine" "$zipped/pbm2wm.exe"
 case_of "pbm2wm.exe through a pipe, a plain image with a comment and CR LF" 'cmp -s out.wm plain_crlf.wm' \

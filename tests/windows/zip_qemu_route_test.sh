@@ -216,9 +216,9 @@ for reference in missing empty; do
     rm "$other/pbm2wm"
     [ $reference = empty ] && printf '#!/bin/sh\nexit 0\n' > "$other/pbm2wm" && chmod +x "$other/pbm2wm"
     run "$other"
-    check "a $reference reference fails the run (status $?)" test $? = 1
-    check "a $reference reference is named" grep -q "native reference .*pbm2wm" "$work/run.log"
-    check "a $reference reference: no case runs, no route is registered" \
+    check "with its reference $reference, the run fails (status $?)" test $? = 1
+    check "with its reference $reference, the reference is named" grep -q "native reference .*pbm2wm" "$work/run.log"
+    check "with its reference $reference, no case runs and no route is registered" \
         test ! -e "$work/wine.log" -a -z "$(registered)"
 done
 

@@ -27,8 +27,10 @@ SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OP
 WINE ?= /usr/lib/wine/wine64
 WINE32 ?= /usr/lib/wine/wine
 WINESERVER ?= /usr/lib/wine/wineserver64
-# Whether the kernel runs 32-bit x86 programs (see the script).
-KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh
+# Whether the kernel runs 32-bit x86 programs (see the script); its probe
+# is written in the build folder, where programs run, not in a temporary
+# folder that may be mounted noexec.
+KERNEL_RUNS_I386 = bash tests/platform/kernel_runs_i386.sh --in $(BUILD)
 GTEST_SOURCE ?= /usr/src/googletest
 
 # Reproducible packages: their files are dated by their commit, from a clone
@@ -289,16 +291,18 @@ package-windows: web
 	$(call cpack_into_package,win32,ZIP)
 
 # PREFIX and DESTDIR reach the commands through the environment, so that
-# no shell parses their characters. An empty PREFIX is refused before
-# anything is built (cmake would take it for /usr/local, and uninstall for
-# the root).
+# no shell parses their characters, and as they were given, so that make
+# expands nothing in them either ($ is a character like the others: the
+# override wins over the command line's value, which make would expand as
+# it exported it). An empty PREFIX is refused before anything is built
+# (cmake would take it for /usr/local, and uninstall for the root).
 ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
-ifeq ($(strip $(PREFIX)),)
+ifeq ($(strip $(value PREFIX)),)
 $(error PREFIX is empty; give the folder to install under, or that make install was given, such as PREFIX=/usr/local)
 endif
 endif
-install uninstall: export PREFIX := $(PREFIX)
-install uninstall: export DESTDIR := $(DESTDIR)
+install uninstall: override export PREFIX := $(value PREFIX)
+install uninstall: override export DESTDIR := $(value DESTDIR)
 install: build
 	$(CMAKE) --install $(BUILD) --prefix "$$PREFIX"
 
@@ -314,12 +318,14 @@ uninstall:
 # in it): the same bytes whenever it is made, its tree dated by the commit.
 # Every step's failure fails it: the archive goes to a temporary file, is
 # compressed to another, and only then takes the tarball's name. Its version
-# is the commit's, whatever the work tree holds.
+# is the commit's, whatever the work tree holds; it warns of changes left
+# out, after refreshing the index (a file only touched is no change).
 dist:
 	@command -v git > /dev/null 2>&1 && git rev-parse --verify -q HEAD > /dev/null || { echo "make dist: it is made from a git checkout's last commit (Debian: apt-get install git)" >&2; exit 1; }
 	@mkdir -p $(BUILD)
 	@version=$$(git show HEAD:CMakeLists.txt | grep -m 1 -o 'pbm2wm VERSION [0-9.]*' | cut -d ' ' -f 3) && [ -n "$$version" ] || { echo "make dist: the last commit's CMakeLists.txt gives no version" >&2; exit 1; }; \
 	tarball=$(BUILD)/pbm2wm-$$version.tar.gz; \
+	git update-index -q --refresh > /dev/null 2>&1; \
 	git diff-index --quiet HEAD -- || echo "make dist: warning: tracked files have changes that are not committed; the tarball holds the last commit without them" >&2; \
 	rm -f "$$tarball" "$$tarball.tar" "$$tarball.part"; \
 	git archive --format=tar --prefix=pbm2wm-$$version/ HEAD > "$$tarball.tar" && \

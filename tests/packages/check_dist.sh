@@ -32,9 +32,13 @@ if PATH="$scratch/broken-git:$PATH" make dist BUILD="$scratch/broken" > "$scratc
 fi
 [ -z "$(find "$scratch/broken" -name '*.tar*' 2> /dev/null)" ] || fail "a failed make dist left $(find "$scratch/broken" -name '*.tar*')"
 
-# A work tree with changes: a warning, and the tarball named and versioned
-# by the commit. (In a clone of its own, so that this tree is not touched.)
+# A file only touched is no change: no warning. A work tree with changes:
+# a warning, and the tarball named and versioned by the commit. (In a clone
+# of its own, so that this tree is not touched.)
 git clone -q . "$scratch/dirty"
+touch -d 2000-01-01 "$scratch/dirty/README.md"
+make -C "$scratch/dirty" dist > "$scratch/touched.log" 2>&1 || fail "make dist failed in a tree with a touched file"
+! grep -q 'warning' "$scratch/touched.log" || fail "make dist warned of changes in a tree whose file was only touched"
 sed -i 's/^project(pbm2wm VERSION [0-9.]*/project(pbm2wm VERSION 9.9.9/' "$scratch/dirty/CMakeLists.txt"
 make -C "$scratch/dirty" dist > "$scratch/dirty.log" 2>&1 || fail "make dist failed in a tree with changes"
 grep -q 'warning: tracked files have changes that are not committed' "$scratch/dirty.log" ||

@@ -84,18 +84,22 @@ make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/ DPKG="$root/dpkg" > "$ro
 check "uninstall PREFIX=/ on a merged /usr leaves the package's files" \
     test -x "$stage/usr/bin/pbm2wm" -a -x "$stage/usr/bin/wm2pbm" -a ! -e "$stage/share/man/man1/pbm2wm.1.gz"
 
-# An empty PREFIX is refused, before anything is built or removed; quotes
-# and blanks in PREFIX and DESTDIR are only characters.
+# An empty PREFIX is refused, before anything is built or removed; quotes,
+# blanks and dollars in PREFIX and DESTDIR are only characters (make
+# expands nothing in them, nor does a shell).
 for target in install uninstall; do
     make "$target" BUILD="$root/never" PREFIX= > "$root/empty.log" 2>&1
     check "make $target refuses an empty PREFIX" grep -q 'PREFIX is empty' "$root/empty.log"
     check "make $target builds nothing for an empty PREFIX" test ! -e "$root/never"
 done
-odd_stage="$root/it's a stage"
-quiet make install BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p"
-check "install takes a PREFIX and DESTDIR with quotes and blanks as they are" test -x "$odd_stage/o'dd p/bin/pbm2wm"
-quiet make uninstall BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p"
+odd_stage="$root/it's a \$(stage)"
+quiet make install BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p\$xq"
+check "install takes a PREFIX and DESTDIR with quotes, blanks and dollars as they are" \
+    test -x "$odd_stage/o'dd p\$xq/bin/pbm2wm"
+quiet make uninstall BUILD="$build" DESTDIR="$odd_stage" PREFIX="/o'dd p\$xq"
 check "uninstall takes them as they are" test -z "$(find "$odd_stage" -type f)"
+env PREFIX="/e\$xq" make install BUILD="$build" DESTDIR="$odd_stage" > "$root/last.log" 2>&1
+check "install takes a PREFIX from the environment as it is" test -x "$odd_stage/e\$xq/bin/pbm2wm"
 
 # Building without the tools: one line naming the packages, the last before
 # make's own.

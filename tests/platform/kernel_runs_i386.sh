@@ -3,17 +3,21 @@
 # kernels do; one built without IA-32 emulation, or booted with it off,
 # does not):
 #
-#   kernel_runs_i386.sh [PROGRAM [ARGUMENTS...]]
+#   kernel_runs_i386.sh [--in FOLDER] [PROGRAM [ARGUMENTS...]]
 #   kernel_runs_i386.sh --write-probe FILE [STATUS]
 #
 # Runs PROGRAM, a 32-bit x86 program that must exit 0 (Wine's 32-bit
 # loader with --version, say), or else a probe of its own: a static 32-bit
-# x86 program of 93 bytes, written out here byte by byte, that exits 0.
-# Exit 0 when it ran; otherwise 1, with the reason as one line on standard
-# output. Only an exec that the kernel refused as "Exec format error" means
-# that the kernel does not run such programs; a program that is not a
-# 32-bit x86 one, or that fails otherwise, is reported as it is.
+# x86 program of 93 bytes, written out here byte by byte, that exits 0,
+# in a folder made under FOLDER (else TMPDIR, else /tmp), which must let
+# programs run (not mounted noexec). PROGRAM has KERNEL_CHECK_TIMEOUT
+# seconds (60). Exit 0 when it ran; 2 when the kernel refused it as "Exec
+# format error", the one answer that means the kernel does not run such
+# programs; otherwise 1 (a program that is not a 32-bit x86 one, or that
+# fails otherwise, reported as it is). The reason is one line on standard
+# output.
 set -u
+refused_status=2
 
 # The probe: an ELF header (class 32, little-endian, EM_386), one loadable
 # segment holding the whole file at 0x08048000, and at 0x08048054 the code
@@ -36,8 +40,14 @@ if [ "${1:-}" = --write-probe ]; then
     write_probe "$2" "${3:-0}"
     exit 0
 fi
+folder=${TMPDIR:-/tmp}
+if [ "${1:-}" = --in ]; then
+    folder=$2
+    shift 2
+fi
 if [ $# -eq 0 ]; then
-    work=$(mktemp -d)
+    mkdir -p "$folder" 2> /dev/null && work=$(mktemp -d "$folder/kernel-probe.XXXXXX" 2> /dev/null) ||
+        { echo "no folder for the probe could be made in $folder"; exit 1; }
     trap 'rm -rf "$work"' EXIT
     write_probe "$work/probe" 0
     set -- "$work/probe"
@@ -57,14 +67,25 @@ if [ "${elf:0:10}" != 7f454c4601 ] || [ "${elf:36:4}" != 0300 ]; then
     echo "$shown is not a 32-bit x86 program"
     exit 1
 fi
-reason=$(LC_ALL=C "$@" 2>&1 > /dev/null)
+# Through bash's exec, which words the kernel's refusal as it is: timeout's
+# own exec would hand a refused program to sh as a script.
+limit=${KERNEL_CHECK_TIMEOUT:-60}
+reason=$(LC_ALL=C timeout --foreground -k 5 "$limit" bash -c 'exec "$@"' "$shown" "$@" 2>&1 > /dev/null)
 status=$?
+reason=$(printf '%s\n' "$reason" | head -n 1)
+reason=${reason#"$shown: line 1: "}
 if [ $status -ne 0 ]; then
     # The kernel's ENOEXEC, as the shell words it; any other refusal
     # ("Permission denied") or failure is the program's own.
     if [ $status -eq 126 ] && [[ "$reason" == *"Exec format error"* ]]; then
-        reason="this kernel does not run 32-bit x86 programs ($shown: Exec format error)"
+        echo "this kernel does not run 32-bit x86 programs ($shown: Exec format error)"
+        exit $refused_status
     fi
-    echo "${reason:-$shown exited with status $status}" | head -n 1
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        reason="$shown did not end within $limit s"
+    elif [ $status -eq 126 ] && [ -n "${work:-}" ]; then
+        reason="the probe cannot run from $folder (${reason##*: }: mounted noexec? give another folder with --in FOLDER or TMPDIR)"
+    fi
+    echo "${reason:-$shown exited with status $status}"
     exit 1
 fi

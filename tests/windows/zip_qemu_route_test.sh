@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The qemu route of zip_under_qemu.sh always goes away, and only its own:
+# the script runs against a stand-in binfmt_misc folder (whose register, a
+# FIFO, makes the entry's file when a line is written to it; an entry
+# written -1 is removed) and stand-ins for Wine, wineserver and qemu. Wine's
+# stand-in runs the native program a zipped .exe stands for. No row touches
+# the machine's routes.
+#   zip_qemu_route_test.sh PROGRAM_DIR    (the native pbm2wm and wm2pbm)
+set -u
+script=$(cd "$(dirname "$0")" && pwd)/zip_under_qemu.sh
+programs=$(cd "$1" && pwd)
+work=$(mktemp -d)
+server=
+finish() {
+    [ -n "$server" ] && kill "$server" 2> /dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+passed=0
+failed=0
+check() {  # name, then a command that must succeed
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $name"; fi
+}
+
+# A build folder as the script reads it: the version, the native
+# programs, and the zip (its .exe files only names here).
+make_build() {  # folder
+    mkdir -p "$1/package" "$work/zip/pbm2wm-9.9.9-win32"
+    echo 'CMAKE_PROJECT_VERSION:STATIC=9.9.9' > "$1/CMakeCache.txt"
+    ln -sf "$programs/pbm2wm" "$programs/wm2pbm" "$1/"
+    touch "$work/zip/pbm2wm-9.9.9-win32/pbm2wm.exe" "$work/zip/pbm2wm-9.9.9-win32/wm2pbm.exe"
+    (cd "$work/zip" && cmake -E tar cf "$1/package/pbm2wm-9.9.9-win32.zip" --format=zip pbm2wm-9.9.9-win32)
+}
+build=$work/build
+make_build "$build"
+
+# The stand-ins. Wine's: WINE_MODE=hang starts a service in the background
+# and waits (their process ids in hanging.pids), silent writes nothing.
+mkdir "$work/bin" "$work/tmp"
+cat > "$work/bin/wine" << EOF
+#!/bin/sh
+echo "\$*" >> "$work/wine.log"
+case "\${WINE_MODE:-}" in
+    hang) sleep 300 & echo "\$\$ \$!" > "$work/hanging.pids"; wait; exit 0 ;;
+    silent) exit 0 ;;
+esac
+exe=\$1
+shift
+exec "$programs/\$(basename "\$exe" .exe)" "\$@"
+EOF
+# The server's, with SERVER_MODE=hang, hangs as it starts (after the
+# route is registered, before any case).
+cat > "$work/bin/wineserver" << EOF
+#!/bin/sh
+echo "\$*" >> "$work/wineserver.log"
+[ "\${SERVER_MODE:-}:\$1" != hang:--persistent ] || exec sleep 300
+EOF
+# 64-bit Wine's notes the routes of the script's own there are, and
+# whether a case has run.
+cat > "$work/bin/wine64" << EOF
+#!/bin/sh
+echo "\$* (own routes: \$(ls "\$ZIP_QEMU_BINFMT" | grep -c '^pbm2wm-ci-i386-'), cases run: \$(cat "$work/wine.log" 2> /dev/null | wc -l))" >> "$work/wine64.log"
+EOF
+printf '#!/bin/sh\nexit 99\n' > "$work/bin/qemu"
+chmod +x "$work/bin/"*
+export ZIP_QEMU_QEMU=$work/bin/qemu ZIP_QEMU_WINE=$work/bin/wine ZIP_QEMU_WINE64=$work/bin/wine64
+export ZIP_QEMU_WINESERVER=$work/bin/wineserver
+export ZIP_QEMU_TIMEOUT=60 TMPDIR=$work/tmp
+
+i386_magic=7f454c4601010100000000000000000002000300
+# An entry as binfmt_misc shows it.
+write_entry() {  # file, interpreter
+    printf 'enabled\ninterpreter %s\nflags: F\noffset 0\nmagic %s\nmask ffffffffffffffffffffffff\n' \
+        "$2" "$i386_magic" > "$1"
+}
+# A fresh stand-in folder, served in the background: each line written to
+# its register is kept in register.lines and makes the entry it names.
+new_binfmt() {
+    [ -n "$server" ] && kill "$server" 2> /dev/null
+    binfmt=$work/binfmt-$((++folders))
+    mkdir "$binfmt"
+    mkfifo "$binfmt/register"
+    echo enabled > "$binfmt/status"
+    export ZIP_QEMU_BINFMT=$binfmt
+    (
+        while :; do
+            line=
+            IFS= read -r line < "$binfmt/register" || [ -n "$line" ] || continue
+            echo "$line" >> "$work/register.lines-$folders"
+            fields=${line#:}
+            write_entry "$binfmt/${fields%%:*}" "$(echo "$line" | cut -d : -f 7)"
+        done
+    ) &
+    server=$!
+    disown "$server"
+    rm -f "$work/wine.log" "$work/wine64.log" "$work/wineserver.log" "$work/hanging.pids"
+}
+folders=0
+registered() { cat "$work/register.lines-$folders" 2> /dev/null; }
+gone() {  # entry file: absent, or removed by writing -1
+    [ ! -e "$1" ] || [ "$(cat "$1")" = -1 ]
+}
+# The one entry of the script's own that the run registered is gone.
+own_entry_gone() {
+    local lines
+    lines=$(registered)
+    [ "$(printf '%s\n' "$lines" | grep -c '^:pbm2wm-ci-i386-[0-9]*:M::')" = 1 ] &&
+        gone "$binfmt/$(printf '%s' "$lines" | cut -d : -f 2)"
+}
+run() {  # the script on a build folder; its output in run.log
+    bash "$script" "$1" > "$work/run.log" 2>&1
+}
+passes() { grep -q ': 4 passed, 0 failed' "$work/run.log"; }
+scratch_gone() { [ -z "$(ls -A "$work/tmp")" ]; }
+# A process that has ended may stay a zombie until its new parent reaps it.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat")" != Z ]; }
+
+# A clean run: its own entry, named by its process id, registered once and
+# removed after; the server started and killed; the prefix made through
+# the route, before any case.
+new_binfmt
+run "$build"
+check "a clean run passes (status $?)" passes
+check "a clean run registers an entry of its own and removes it" own_entry_gone
+check "a clean run routes to the given qemu" grep -q ":$work/bin/qemu:F\$" "$work/register.lines-$folders"
+check "a clean run starts a Wine server and kills it" test "$(cat "$work/wineserver.log")" = "--persistent
+--kill"
+check "a clean run leaves no scratch folder" scratch_gone
+check "a clean run makes the prefix through its route before any case" \
+    test "$(cat "$work/wine64.log")" = "wineboot --init (own routes: 1, cases run: 0)"
+
+# A dead run's entries (one named by a process that has ended, and an
+# older script's without a process id) are removed; a live run's is left
+# as it is, and the run still registers and removes its own.
+new_binfmt
+sleep 0 &
+dead=$!
+wait "$dead"
+sleep 300 &
+live=$!
+write_entry "$binfmt/pbm2wm-ci-i386-$dead" "$work/bin/qemu"
+write_entry "$binfmt/pbm2wm-ci-i386" "$work/bin/qemu"
+write_entry "$binfmt/pbm2wm-ci-i386-$live" "$work/bin/qemu"
+cp "$binfmt/pbm2wm-ci-i386-$live" "$work/live-entry"
+run "$build"
+check "with a dead run's and a live run's entries, the run passes" passes
+check "a dead run's entry is removed" gone "$binfmt/pbm2wm-ci-i386-$dead"
+check "an older script's entry is removed" gone "$binfmt/pbm2wm-ci-i386"
+check "a live run's entry is left as it is" cmp -s "$work/live-entry" "$binfmt/pbm2wm-ci-i386-$live"
+check "beside a live run's entry, the run registers and removes its own" own_entry_gone
+kill "$live"
+
+# Anyone else's route is used: nothing registered, and the route stays.
+new_binfmt
+write_entry "$binfmt/qemu-i386" /usr/libexec/qemu-binfmt/i386-binfmt-P
+cp "$binfmt/qemu-i386" "$work/foreign-entry"
+run "$build"
+check "with a foreign route, the run passes" passes
+check "with a foreign route, nothing is registered" test -z "$(registered)"
+check "a foreign route is left as it is" cmp -s "$work/foreign-entry" "$binfmt/qemu-i386"
+check "the run says it used the foreign route" grep -q 'routed by qemu-i386, used as it is and left' "$work/run.log"
+
+# A case that fails still removes the route.
+new_binfmt
+WINE_MODE=silent run "$build"
+check "a program that writes nothing fails the run" test $? = 1
+check "a failed run removes its route" own_entry_gone
+
+# A signal during a case (Ctrl-C reaches the script's process group, as a
+# terminal sends it): the run ends at once with 128 and the signal's
+# number, the case's whole process group is ended, the route removed, the
+# server killed, the scratch folder removed.
+set -m
+# Runs the script in the background until the file appears (a minute at
+# most), then sends the signal to its process group; the run must end
+# within 20 s (at once, but for a busy machine), with the status.
+interrupt() {  # signal, status, file, what is happening
+    local runner
+    bash "$script" "$build" > "$work/run.log" 2>&1 &
+    runner=$!
+    for _ in $(seq 600); do [ -s "$3" ] && break; sleep 0.1; done
+    kill -"$1" -- "-$runner"
+    for _ in $(seq 200); do kill -0 "$runner" 2> /dev/null || break; sleep 0.1; done
+    if kill -0 "$runner" 2> /dev/null; then
+        check "SIG$1 $4 ends the run within 20 s" false
+        kill -KILL -- "-$runner" 2> /dev/null
+    fi
+    wait "$runner"
+    check "SIG$1 $4 ends the run with status $2 (got $?)" test $? = "$2"
+}
+for signal in INT:130 TERM:143 HUP:129; do
+    new_binfmt
+    WINE_MODE=hang interrupt "${signal%:*}" "${signal#*:}" "$work/hanging.pids" "during a case"
+    read -r wine_pid service_pid < "$work/hanging.pids"
+    check "SIG${signal%:*} ends the case's Wine and the service it started" \
+        eval "! alive $wine_pid && ! alive $service_pid"
+    check "SIG${signal%:*} removes the route" own_entry_gone
+    check "SIG${signal%:*} kills the Wine server" grep -q -- --kill "$work/wineserver.log"
+    check "SIG${signal%:*} leaves no scratch folder" scratch_gone
+    kill -KILL "$wine_pid" "$service_pid" 2> /dev/null
+done
+# Between the route's registering and the first case.
+new_binfmt
+SERVER_MODE=hang interrupt INT 130 "$work/wineserver.log" "as the Wine server starts"
+check "SIGINT as the Wine server starts removes the route" own_entry_gone
+set +m
+
+# The native reference, checked before any route or case: missing, or
+# writing nothing (a zipped program that wrote nothing would match it).
+for reference in missing empty; do
+    new_binfmt
+    other=$work/build-$reference
+    make_build "$other"
+    rm "$other/pbm2wm"
+    [ $reference = empty ] && printf '#!/bin/sh\nexit 0\n' > "$other/pbm2wm" && chmod +x "$other/pbm2wm"
+    run "$other"
+    check "with its reference $reference, the run fails (status $?)" test $? = 1
+    check "with its reference $reference, the reference is named" grep -q "native reference .*pbm2wm" "$work/run.log"
+    check "with its reference $reference, no case runs and no route is registered" \
+        test ! -e "$work/wine.log" -a -z "$(registered)"
+done
+
+echo "qemu route: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -12,6 +12,7 @@
 #include "pm_simd.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pbm_plain {
 
@@ -20,10 +21,23 @@ struct digit_masks {
     unsigned values;  // bit 15 - i: character i's low bit (its pixel, for a digit)
 };
 
+// One load where the compiler knows the byte order: built of bytes, the
+// load is merged into one only where the loop around it leaves the
+// compiler room to see it (the pairs, inlined into a large caller, came out
+// as eight byte loads).
 inline uint64_t load_little_endian(const unsigned char* bytes) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__)
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+#else
     uint64_t word = 0;
     for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
     return word;
+#endif
 }
 
 constexpr uint64_t every_byte(unsigned char value) { return 0x0101010101010101ull * value; }

@@ -26,6 +26,12 @@
 
 #include <cstring>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define PBM2WM_NOINLINE __attribute__((noinline))
+#else
+#define PBM2WM_NOINLINE
+#endif
+
 namespace {
 
 using namespace pbm_plain;
@@ -157,19 +163,23 @@ constexpr unsigned close_up_gap(unsigned values, int start, int length) {
 // 16 characters: every window taken holds 16 characters and 8 to 16
 // pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
 // were taken.
+//
+// The loop is a function of its own, never inlined: inside a caller that
+// link-time optimisation has made large (all of main), the registers went to
+// the caller's values, and the loop's masks, constants and writer were
+// spilled to the stack, so that a change anywhere else in the program moved
+// its count by up to 9%. Its state is in locals, and each of its runs
+// (digits, pairs) asks one question a turn of where it may stop.
 template <typename classifier>
-uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+PBM2WM_NOINLINE uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
     const unsigned char* at = in->bytes + in->at;
     const unsigned char* last = in->bytes + in->end - 16;
     uint64_t left = row_left;
     sink->make_room((static_cast<size_t>(last - at) + 16) / 8 + 8);
     // A copy of the sink's writer, which stays in registers.
     bit_writer writer = sink->writer();
-    digit_masks masks{};
-    bool masks_known = false;  // the masks of the window at "at", from the turn before
     while (at <= last && left >= 16) {
-        if (!masks_known) masks = classifier::digits(at);
-        masks_known = false;
+        digit_masks masks = classifier::digits(at);
         if (masks.digits == 0xFFFF && at + 16 <= last && left >= 32) {
             // Two windows of digits are 32 pixels, a store of their own.
             digit_masks next = classifier::digits(at + 16);
@@ -179,24 +189,26 @@ uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink)
                 left -= 32;
                 continue;
             }
-            // The first alone; the second's masks serve the next turn.
+            // The first alone; the second, not all digits, is taken below.
             writer.put(masks.values, 16);
             at += 16;
             left -= 16;
             masks = next;
-            masks_known = true;
-            continue;
         }
         unsigned pixels = masks.values;
         int count = 16;
         if (masks.digits == 0x5555 && at + 16 <= last && classifier::pairs(at, &pixels)) {
             // Pairs go on as they went: the next 32 characters are tried as
-            // pairs first, without the digits' masks.
+            // pairs first, without the digits' masks, as many times as the
+            // look-ahead and the row have room for (counted once, so that
+            // each turn asks one question of them).
+            auto room = static_cast<uint64_t>(last - at + 16) / 32;
+            uint64_t turns = room < left / 16 ? room : left / 16;
             do {
                 writer.put(pixels, 16);
                 at += 32;
                 left -= 16;
-            } while (at + 16 <= last && left >= 16 && classifier::pairs(at, &pixels));
+            } while (--turns > 0 && classifier::pairs(at, &pixels));
             continue;
         } else if (masks.digits == 0x5555 && leading_pairs(masks.digits, classifier::whitespace(at)) == 8) {
             pixels = pair_values(masks.values);

@@ -165,6 +165,31 @@ TEST(PlainPacker, RowsRunningIntoEachOtherMatchTheReference) {
                                 2)));
 }
 
+TEST(PlainPacker, RowsStartingWithBlanksBeforePairsMatchThePicture) {
+    // Each row's first window starts with blanks, so that no run of digits
+    // or pairs starts it: nothing is taken from it at once (an empty run
+    // would be a shift by 64, which UBSan stops), and the pairs after the
+    // blanks are.
+    std::string pbm = "P1\n16 4\n";
+    image picture{16, 4, {}};
+    for (int row = 0; row < 4; ++row) {
+        pbm += "   ";
+        for (int column = 0; column < 16; ++column) {
+            auto pixel = static_cast<uint8_t>((column + row) % 2);
+            picture.pixels.push_back(pixel);
+            pbm += std::string(1, static_cast<char>('0' + pixel)) + " ";
+        }
+        pbm += "\n";
+    }
+    for (bool simd : classifiers()) {
+        SCOPED_TRACE(simd ? "SIMD" : "portable");
+        pbm_plain_use_simd(simd);
+        std::string bitmap = convert(pbm);
+        pbm_plain_use_simd(true);
+        EXPECT_EQ(decode_bitmap(bitmap).picture.pixels, picture.pixels);
+    }
+}
+
 TEST(PlainPacker, AnImageOfFourBillionPixelsCountsItsRowsIn64Bits) {
     // 65536 x 65536 is 2^32 pixels: the first row, then the input ends.
     std::mt19937 random(65);

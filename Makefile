@@ -150,8 +150,10 @@ fuzz: tools
 # The programs for another processor, counted under qemu: processor, what
 # is said where its cross compiler or qemu is missing, and the status that
 # ends the line then (0 goes on).
+# A fourth and a fifth word put them in another folder under BUILD, built
+# with more settings.
 cross_programs = if command -v $(1)-linux-gnu-g++ > /dev/null && command -v qemu-$(1)-static > /dev/null; then \
-	  $(call configure_cross,$(1),$(1)-linux,-DPBM2WM_CROSS_NATIVE=OFF) > /dev/null && $(call compile,$(BUILD)/$(1)); \
+	  $(call configure_cross,$(or $(4),$(1)),$(1)-linux,-DPBM2WM_CROSS_NATIVE=OFF $(5)) > /dev/null && $(call compile,$(BUILD)/$(or $(4),$(1))); \
 	else echo "make $@: $(2) (Debian: apt-get install g++-$(1)-linux-gnu qemu-user-static)" >&2; exit $(3); fi
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
@@ -164,10 +166,18 @@ bench: build portable
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 # Fails when a case's instruction count, under callgrind (or qemu, for the
-# aarch64 cases), exceeds its limit in bench/performance_limits.txt.
+# aarch64 cases), exceeds its limit in bench/performance_limits.txt. The
+# plain cases are counted on builds without link-time optimisation too
+# (in $(BUILD)/no-lto), against limits of their own.
+no_lto = -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
 check-performance: build portable
 	@$(call cross_programs,aarch64,the aarch64 cases need the aarch64 cross compiler and qemu,1)
-	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt
+	$(call configure,$(BUILD)/no-lto,-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS) $(no_lto)) > /dev/null
+	$(call compile,$(BUILD)/no-lto)
+	$(call configure,$(BUILD)/no-lto/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(user_flags) $(CMAKE_FLAGS) $(no_lto)) > /dev/null
+	$(call compile,$(BUILD)/no-lto/portable)
+	@$(call cross_programs,aarch64,the aarch64 cases need the aarch64 cross compiler and qemu,1,no-lto/aarch64,$(no_lto))
+	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt $(BUILD)/no-lto
 
 # The programs with the portable plain packer, beside the native build, and
 # the benchmark's helper, for the two targets above.

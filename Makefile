@@ -204,12 +204,14 @@ define run_wine_suite
 endef
 wine_env = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/$(1)/wine-prefix
 
-# The 32-bit build (the shipping target) has its header checked here; the
-# 64-bit build runs the whole suite under 64-bit Wine.
+# The 32-bit build (the shipping target) has its header checked here, and
+# its SSE confined to what is chosen at start; the 64-bit build runs the
+# whole suite under 64-bit Wine.
 test-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
 	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
+	bash tests/platform/check_simd_confined.sh $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
 	$(call configure_cross,win64,mingw-x86_64,-DPBM2WM_WINE=$(WINE))
 	$(call compile,$(BUILD)/win64,tests)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
@@ -244,7 +246,8 @@ endef
 
 # 32-bit x86: the programs' arithmetic at the 32-bit Windows program's
 # sizes, natively where the kernel runs 32-bit programs, and otherwise under
-# qemu-i386-static; decided at every run.
+# qemu-i386-static; decided at every run. Their SSE is confined to what is
+# chosen at start, so that they run on any x86 processor.
 test-i386: tools
 	@mkdir -p $(BUILD)
 	@if reason=$$($(KERNEL_RUNS_I386)); then \
@@ -253,6 +256,7 @@ test-i386: tools
 	  echo OFF > $(BUILD)/i386-native; echo "make test-i386: the suite runs under qemu-i386-static: $$reason"; \
 	fi
 	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386,$$(cat $(BUILD)/i386-native))
+	bash tests/platform/check_simd_confined.sh $(BUILD)/i386/pbm2wm $(BUILD)/i386/wm2pbm
 
 # Big-endian IBM Z: the other byte order, and the portable paths.
 test-s390x: tools

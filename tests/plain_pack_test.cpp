@@ -94,13 +94,27 @@ void expect_classifier_agrees_with_the_library(const char* name) {
 
 TEST(PlainPacker, ClassifiersAgreeWithTheLibraryOnEveryByteAtEveryPosition) {
     expect_classifier_agrees_with_the_library<pbm_plain::portable_classifier>("portable");
-#if defined(PBM2WM_HAVE_SSE2)
-    expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    // Where the processor has it (a 32-bit x86 build asks).
+    if (pbm_plain_use_simd(true)) expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
 #endif
 #if defined(PBM2WM_HAVE_NEON)
     expect_classifier_agrees_with_the_library<pbm_plain::neon_classifier>("NEON");
 #endif
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(PlainPacker, OnX86TheSse2ClassifierIsChosenWhereTheProcessorHasIt) {
+    // The compiler's own reading of cpuid, against the library's.
+    __builtin_cpu_init();
+#if defined(PBM2WM_SIMD)
+    bool expected = __builtin_cpu_supports("sse2") != 0;
+#else
+    bool expected = false;
+#endif
+    EXPECT_EQ(pbm_plain_use_simd(true), expected);
+}
+#endif
 
 TEST(PlainPacker, RandomRastersAtEveryAlignmentMatchTheReference) {
     std::mt19937 random(1412);

@@ -26,10 +26,16 @@
 
 #include <cstring>
 
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#include <cpuid.h>
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define PBM2WM_NOINLINE __attribute__((noinline))
+#define PBM2WM_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define PBM2WM_NOINLINE
+#define PBM2WM_ALWAYS_INLINE inline
 #endif
 
 namespace {
@@ -37,7 +43,17 @@ namespace {
 using namespace pbm_plain;
 
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-bool use_simd = true;
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+// cpuid's leaf 1 names SSE2 in bit 26 of EDX.
+bool processor_has_simd() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+}
+#else
+constexpr bool processor_has_simd() { return true; }
+#endif
+const bool simd_runs = processor_has_simd();
+bool use_simd = simd_runs;
 #endif
 
 // ---- writing bits into a packed row ----
@@ -162,16 +178,25 @@ constexpr unsigned close_up_gap(unsigned values, int start, int length) {
 // Whole windows, while the row has 16 pixels or more to go and the look-ahead
 // 16 characters: every window taken holds 16 characters and 8 to 16
 // pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
-// were taken.
+// were taken. Its state is in locals, and each of its runs (digits, pairs)
+// asks one question a turn of where it may stop.
 //
 // The loop is a function of its own, never inlined: inside a caller that
-// link-time optimisation has made large (all of main), the registers went to
-// the caller's values, and the loop's masks, constants and writer were
+// link-time optimisation had made large (all of main), the registers went
+// to the caller's values and the loop's masks, constants and writer were
 // spilled to the stack, so that a change anywhere else in the program moved
-// its count by up to 9%. Its state is in locals, and each of its runs
-// (digits, pairs) asks one question a turn of where it may stop.
+// its count by up to 9%. Where the SIMD classifier is compiled for SIMD
+// alone (32-bit x86), the loop is inlined instead into a function of its
+// own for each classifier (whole_windows), which alone takes the target.
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#define PBM2WM_LOOP_FUNCTION PBM2WM_ALWAYS_INLINE
+#define PBM2WM_LOOP_WRAPPER PBM2WM_NOINLINE
+#else
+#define PBM2WM_LOOP_FUNCTION PBM2WM_NOINLINE
+#define PBM2WM_LOOP_WRAPPER inline
+#endif
 template <typename classifier>
-PBM2WM_NOINLINE uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+PBM2WM_LOOP_FUNCTION uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
     const unsigned char* at = in->bytes + in->at;
     const unsigned char* last = in->bytes + in->end - 16;
     uint64_t left = row_left;
@@ -256,6 +281,19 @@ unsigned take_window_start(pm_lookahead* in, uint64_t row_left, bit_sink* sink) 
     return taken;
 }
 
+// The loop over whole windows with each classifier; the SIMD one compiled
+// for SIMD where the build targets none, as is everything that calls the
+// classifier.
+PBM2WM_LOOP_WRAPPER uint64_t whole_windows(portable_classifier, pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+    return take_whole_windows<portable_classifier>(in, row_left, sink);
+}
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+PBM2WM_LOOP_WRAPPER PBM2WM_SIMD_FUNCTION uint64_t whole_windows(simd_classifier, pm_lookahead* in, uint64_t row_left,
+                                                            bit_sink* sink) {
+    return take_whole_windows<simd_classifier>(in, row_left, sink);
+}
+#endif
+
 template <typename classifier>
 pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows, size_t stride, uint64_t pixels_left_in_image,
                          int* complete) {
@@ -274,7 +312,7 @@ pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows,
                 continue;
             }
             if (available >= 16) {
-                uint64_t taken = row_left >= 16 ? take_whole_windows<classifier>(in, row_left, sink) : 0;
+                uint64_t taken = row_left >= 16 ? whole_windows(classifier{}, in, row_left, sink) : 0;
                 if (taken == 0) taken = take_window_start<classifier>(in, row_left, sink);
                 if (taken > 0) {
                     row_left -= taken;
@@ -305,12 +343,27 @@ pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows,
     return pbm_plain_stop::rows_done;
 }
 
+// The packer of each classifier: the SIMD one's is compiled for SIMD where
+// the build targets none, and only it.
+pbm_plain_stop pack_rows_portable(pm_record* record, bit_sink* sink, int width, int rows, size_t stride,
+                                                  uint64_t pixels_left_in_image, int* complete) {
+    return pack_rows<portable_classifier>(record, sink, width, rows, stride, pixels_left_in_image, complete);
+}
+
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+PBM2WM_SIMD_FUNCTION pbm_plain_stop pack_rows_simd(pm_record* record, bit_sink* sink, int width, int rows,
+                                                                   size_t stride, uint64_t pixels_left_in_image,
+                                                                   int* complete) {
+    return pack_rows<simd_classifier>(record, sink, width, rows, stride, pixels_left_in_image, complete);
+}
+#endif
+
 }  // namespace
 
 bool pbm_plain_use_simd(bool on) {
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-    use_simd = on;
-    return true;
+    use_simd = on && simd_runs;
+    return simd_runs;
 #else
     (void)on;
     return false;
@@ -323,9 +376,9 @@ pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int w
     bit_sink sink{row, stride * static_cast<size_t>(rows), 0};
     *complete = 0;
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-    if (use_simd) return pack_rows<simd_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
+    if (use_simd) return pack_rows_simd(record, &sink, width, rows, stride, pixels_in_image, complete);
 #endif
-    return pack_rows<portable_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
+    return pack_rows_portable(record, &sink, width, rows, stride, pixels_in_image, complete);
 }
 
 int pbm_plain_bad_character(const pm_record* record) {

@@ -154,8 +154,10 @@ fuzz: tools
 # The programs for another processor, counted under qemu: processor, what
 # is said where its cross compiler or qemu is missing, and the status that
 # ends the line then (0 goes on).
+# A fourth and a fifth word put them in another folder under BUILD, built
+# with more settings.
 cross_programs = if command -v $(1)-linux-gnu-g++ > /dev/null && command -v qemu-$(1)-static > /dev/null; then \
-	  $(call configure_cross,$(1),$(1)-linux,-DPBM2WM_CROSS_NATIVE=OFF) > /dev/null && $(call compile,$(BUILD)/$(1)); \
+	  $(call configure_cross,$(or $(4),$(1)),$(1)-linux,-DPBM2WM_CROSS_NATIVE=OFF $(5)) > /dev/null && $(call compile,$(BUILD)/$(or $(4),$(1))); \
 	else echo "make $@: $(2) (Debian: apt-get install g++-$(1)-linux-gnu qemu-user-static)" >&2; exit $(3); fi
 
 # Throughput against cat in the same pipe; BENCH_QUICK=1 is a seconds-long
@@ -168,10 +170,18 @@ bench: build portable
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
 
 # Fails when a case's instruction count, under callgrind (or qemu, for the
-# aarch64 cases), exceeds its limit in bench/performance_limits.txt.
+# aarch64 cases), exceeds its limit in bench/performance_limits.txt. The
+# plain cases are counted on builds without link-time optimisation too
+# (in $(BUILD)/no-lto), against limits of their own.
+no_lto = -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
 check-performance: build portable
 	@$(call cross_programs,aarch64,the aarch64 cases need the aarch64 cross compiler and qemu,1)
-	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt
+	$(call configure,$(BUILD)/no-lto,-DCMAKE_BUILD_TYPE=Release $(user_flags) $(CMAKE_FLAGS) $(no_lto)) > /dev/null
+	$(call compile,$(BUILD)/no-lto)
+	$(call configure,$(BUILD)/no-lto/portable,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_SIMD=OFF $(user_flags) $(CMAKE_FLAGS) $(no_lto)) > /dev/null
+	$(call compile,$(BUILD)/no-lto/portable)
+	@$(call cross_programs,aarch64,the aarch64 cases need the aarch64 cross compiler and qemu,1,no-lto/aarch64,$(no_lto))
+	bash bench/check_performance.sh $(BUILD) bench/performance_limits.txt $(BUILD)/no-lto
 
 # The programs with the portable plain packer, beside the native build, and
 # the benchmark's helper, for the two targets above.
@@ -198,12 +208,14 @@ define run_wine_suite
 endef
 wine_env = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/$(1)/wine-prefix
 
-# The 32-bit build (the shipping target) has its header checked here; the
-# 64-bit build runs the whole suite under 64-bit Wine.
+# The 32-bit build (the shipping target) has its header checked here, and
+# its SSE confined to what is chosen at start; the 64-bit build runs the
+# whole suite under 64-bit Wine.
 test-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
 	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
+	bash tests/platform/check_simd_confined.sh $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
 	$(call configure_cross,win64,mingw-x86_64,-DPBM2WM_WINE=$(WINE))
 	$(call compile,$(BUILD)/win64,tests)
 	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
@@ -238,7 +250,8 @@ endef
 
 # 32-bit x86: the programs' arithmetic at the 32-bit Windows program's
 # sizes, natively where the kernel runs 32-bit programs, and otherwise under
-# qemu-i386-static; decided at every run.
+# qemu-i386-static; decided at every run. Their SSE is confined to what is
+# chosen at start, so that they run on any x86 processor.
 test-i386: tools
 	@mkdir -p $(BUILD)
 	@if reason=$$($(KERNEL_RUNS_I386)); then \
@@ -247,6 +260,7 @@ test-i386: tools
 	  echo OFF > $(BUILD)/i386-native; echo "make test-i386: the suite runs under qemu-i386-static: $$reason"; \
 	fi
 	$(call test_linux_cross,i386,i686-linux,ELF 32-bit LSB executable.* Intel 80386,$$(cat $(BUILD)/i386-native))
+	bash tests/platform/check_simd_confined.sh $(BUILD)/i386/pbm2wm $(BUILD)/i386/wm2pbm
 
 # Big-endian IBM Z: the other byte order, and the portable paths.
 test-s390x: tools

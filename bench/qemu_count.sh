@@ -12,6 +12,8 @@ qemu_cpu() {
     case "$1" in
         aarch64) echo cortex-a57 ;;
         s390x) echo qemu ;;
+        # A Core 2: SSE2 and the rest that the C library's choice looks for.
+        i386) echo Conroe ;;
         *) return 1 ;;
     esac
 }

@@ -5,7 +5,7 @@
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(PBM2WM_CROSS_TRIPLET i686-linux-gnu)
 set(PBM2WM_CROSS_QEMU i386)
-# Every x86 processor that runs the 32-bit Windows program has SSE2, which
-# the plain PBM packer uses.
-set(CMAKE_CXX_FLAGS_INIT -msse2)
+# No -msse2: the programs run on any x86 processor; the plain PBM packer's
+# SSE2 classifier is compiled for SSE2 alone and chosen at start where the
+# processor has it (src/ravlin/pm_simd.h).
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

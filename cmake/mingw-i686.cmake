@@ -2,6 +2,6 @@
 # 32-bit Wine (Debian's wine32:i386) where the kernel runs 32-bit code.
 set(PBM2WM_MINGW_ARCH i686)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
-# Every Windows that runs this program has SSE2, which the plain PBM
-# packer uses.
-set(CMAKE_CXX_FLAGS_INIT -msse2)
+# No -msse2: the programs run on any x86 processor; the plain PBM packer's
+# SSE2 classifier is compiled for SSE2 alone and chosen at start where the
+# processor has it (src/ravlin/pm_simd.h).

@@ -94,13 +94,27 @@ void expect_classifier_agrees_with_the_library(const char* name) {
 
 TEST(PlainPacker, ClassifiersAgreeWithTheLibraryOnEveryByteAtEveryPosition) {
     expect_classifier_agrees_with_the_library<pbm_plain::portable_classifier>("portable");
-#if defined(PBM2WM_HAVE_SSE2)
-    expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    // Where the processor has it (a 32-bit x86 build asks).
+    if (pbm_plain_use_simd(true)) expect_classifier_agrees_with_the_library<pbm_plain::sse2_classifier>("SSE2");
 #endif
 #if defined(PBM2WM_HAVE_NEON)
     expect_classifier_agrees_with_the_library<pbm_plain::neon_classifier>("NEON");
 #endif
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(PlainPacker, OnX86TheSse2ClassifierIsChosenWhereTheProcessorHasIt) {
+    // The compiler's own reading of cpuid, against the library's.
+    __builtin_cpu_init();
+#if defined(PBM2WM_SIMD)
+    bool expected = __builtin_cpu_supports("sse2") != 0;
+#else
+    bool expected = false;
+#endif
+    EXPECT_EQ(pbm_plain_use_simd(true), expected);
+}
+#endif
 
 TEST(PlainPacker, RandomRastersAtEveryAlignmentMatchTheReference) {
     std::mt19937 random(1412);
@@ -163,6 +177,31 @@ TEST(PlainPacker, RowsRunningIntoEachOtherMatchTheReference) {
               hex(encode_bitmap({20, 2, {1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0,
                                          0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1}},
                                 2)));
+}
+
+TEST(PlainPacker, RowsStartingWithBlanksBeforePairsMatchThePicture) {
+    // Each row's first window starts with blanks, so that no run of digits
+    // or pairs starts it: nothing is taken from it at once (an empty run
+    // would be a shift by 64, which UBSan stops), and the pairs after the
+    // blanks are.
+    std::string pbm = "P1\n16 4\n";
+    image picture{16, 4, {}};
+    for (int row = 0; row < 4; ++row) {
+        pbm += "   ";
+        for (int column = 0; column < 16; ++column) {
+            auto pixel = static_cast<uint8_t>((column + row) % 2);
+            picture.pixels.push_back(pixel);
+            pbm += std::string(1, static_cast<char>('0' + pixel)) + " ";
+        }
+        pbm += "\n";
+    }
+    for (bool simd : classifiers()) {
+        SCOPED_TRACE(simd ? "SIMD" : "portable");
+        pbm_plain_use_simd(simd);
+        std::string bitmap = convert(pbm);
+        pbm_plain_use_simd(true);
+        EXPECT_EQ(decode_bitmap(bitmap).picture.pixels, picture.pixels);
+    }
 }
 
 TEST(PlainPacker, AnImageOfFourBillionPixelsCountsItsRowsIn64Bits) {

@@ -13,7 +13,26 @@
 // follows the last row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t wm_magic = 0xF10040BBu;
 constexpr int wm_depth = 1;
+
+// PBM has 1 for black, the bitmap 1 for white: to = ~from, count bytes (to
+// may be from). The compiler widens the byte loop to SIMD where it targets
+// some; a 32-bit x86 build targets none (it runs on any x86 processor), and
+// there the loop goes a word at a time instead.
+inline void wm_invert_bytes(unsigned char* to, const unsigned char* from, size_t count) {
+    size_t i = 0;
+#if defined(__i386__) && !defined(__SSE2__)
+    for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+        uint64_t word;
+        memcpy(&word, from + i, sizeof word);
+        word = ~word;
+        memcpy(to + i, &word, sizeof word);
+    }
+#endif
+    for (; i < count; ++i) to[i] = static_cast<unsigned char>(~from[i]);
+}

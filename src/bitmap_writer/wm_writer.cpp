@@ -80,6 +80,15 @@ void invert_with_fill(const unsigned char* from, size_t length) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(batch + k), _mm_or_si128(_mm_xor_si128(bits, ones), fill));
         }
     }
+#elif defined(__i386__)
+    // A word at a time where the build targets no SIMD (wm_invert_bytes).
+    for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+        uint64_t bits, fill;
+        memcpy(&bits, from + i, sizeof bits);
+        memcpy(&fill, fill_pattern + i, sizeof fill);
+        bits = ~bits | fill;
+        memcpy(batch + i, &bits, sizeof bits);
+    }
 #endif
     for (; i < length; ++i) batch[i] = static_cast<unsigned char>(~from[i] | fill_pattern[i]);
 }
@@ -97,7 +106,7 @@ void write_rows_inverted(const unsigned char* bits, size_t stride, size_t rows, 
         if (narrow_rows) {
             invert_with_fill(from, length);
         } else {
-            for (size_t i = 0; i < length; ++i) batch[i] = static_cast<unsigned char>(~from[i]);
+            wm_invert_bytes(batch, from, length);
             for (size_t row_end = (start / stride + 1) * stride - 1; row_end < start + length; row_end += stride) {
                 batch[row_end - start] |= fill_mask;
             }

@@ -4,7 +4,7 @@
 // first character in bit 15, as a packed row holds pixels), which are
 // whitespace (pbm_is_whitespace), and whether 32 characters are 16
 // digit-whitespace pairs. The classifiers give the same masks through one
-// interface: SSE2 or NEON where the build targets it (simd_classifier), and
+// interface: SSE2 or NEON where the build has it (simd_classifier), and
 // 64-bit words everywhere; the tests hold each to the library's
 // definitions, byte by byte.
 #pragma once
@@ -12,6 +12,7 @@
 #include "pm_simd.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pbm_plain {
 
@@ -20,10 +21,23 @@ struct digit_masks {
     unsigned values;  // bit 15 - i: character i's low bit (its pixel, for a digit)
 };
 
+// One load where the compiler knows the byte order: built of bytes, the
+// load is merged into one only where the loop around it leaves the
+// compiler room to see it (the pairs, inlined into a large caller, came out
+// as eight byte loads).
 inline uint64_t load_little_endian(const unsigned char* bytes) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__)
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+#else
     uint64_t word = 0;
     for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
     return word;
+#endif
 }
 
 constexpr uint64_t every_byte(unsigned char value) { return 0x0101010101010101ull * value; }
@@ -98,9 +112,11 @@ inline bool portable_classifier::pairs(const unsigned char* characters, unsigned
     return true;
 }
 
-#if defined(PBM2WM_HAVE_SSE2)
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
+// Its functions are compiled for SSE2 alone where the build targets no SSE2
+// (PBM2WM_SIMD_FUNCTION), and called only from functions marked so.
 struct sse2_classifier {
-    static unsigned digit_bits(__m128i bytes) {
+    PBM2WM_SIMD_FUNCTION static unsigned digit_bits(__m128i bytes) {
         return static_cast<unsigned>(_mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8('0'))));
     }
@@ -108,33 +124,33 @@ struct sse2_classifier {
     // The low bits, the first byte's in bit 15: the bytes in reverse order,
     // so that movemask puts the first in bit 15, each shifted left by 7, so
     // that its low bit is its top bit.
-    static unsigned value_bits(__m128i bytes) {
+    PBM2WM_SIMD_FUNCTION static unsigned value_bits(__m128i bytes) {
         __m128i reversed = _mm_shuffle_epi32(bytes, 0x1B);
         reversed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(reversed, 0xB1), 0xB1);
         reversed = _mm_or_si128(_mm_slli_epi16(reversed, 8), _mm_srli_epi16(reversed, 8));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi64(reversed, 7)));
     }
 
-    static unsigned whitespace_bits(__m128i bytes) {
+    PBM2WM_SIMD_FUNCTION static unsigned whitespace_bits(__m128i bytes) {
         // Tab to CR are 9 to 13: less 9, at most 4 (unsigned, saturating).
         __m128i controls =
             _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(9)), _mm_set1_epi8(4)), _mm_setzero_si128());
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls)));
     }
 
-    static __m128i load(const unsigned char* characters) {
+    PBM2WM_SIMD_FUNCTION static __m128i load(const unsigned char* characters) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
     }
 
-    static digit_masks digits(const unsigned char* characters) {
+    PBM2WM_SIMD_FUNCTION static digit_masks digits(const unsigned char* characters) {
         __m128i bytes = load(characters);
         return {digit_bits(bytes), value_bits(bytes)};
     }
 
-    static unsigned whitespace(const unsigned char* characters) { return whitespace_bits(load(characters)); }
+    PBM2WM_SIMD_FUNCTION static unsigned whitespace(const unsigned char* characters) { return whitespace_bits(load(characters)); }
 
     // The even characters of 32 packed into 16, and the odd ones.
-    static bool pairs(const unsigned char* characters, unsigned* values) {
+    PBM2WM_SIMD_FUNCTION static bool pairs(const unsigned char* characters, unsigned* values) {
         __m128i first = load(characters);
         __m128i second = load(characters + 16);
         __m128i low_bytes = _mm_set1_epi16(0x00FF);

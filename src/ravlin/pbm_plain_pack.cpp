@@ -26,12 +26,34 @@
 
 #include <cstring>
 
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#include <cpuid.h>
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define PBM2WM_NOINLINE __attribute__((noinline))
+#define PBM2WM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PBM2WM_NOINLINE
+#define PBM2WM_ALWAYS_INLINE inline
+#endif
+
 namespace {
 
 using namespace pbm_plain;
 
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-bool use_simd = true;
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+// cpuid's leaf 1 names SSE2 in bit 26 of EDX.
+bool processor_has_simd() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+}
+#else
+constexpr bool processor_has_simd() { return true; }
+#endif
+const bool simd_runs = processor_has_simd();
+bool use_simd = simd_runs;
 #endif
 
 // ---- writing bits into a packed row ----
@@ -156,20 +178,33 @@ constexpr unsigned close_up_gap(unsigned values, int start, int length) {
 // Whole windows, while the row has 16 pixels or more to go and the look-ahead
 // 16 characters: every window taken holds 16 characters and 8 to 16
 // pixels, or 32 characters of pairs and 16 pixels. Returns how many pixels
-// were taken.
+// were taken. Its state is in locals, and each of its runs (digits, pairs)
+// asks one question a turn of where it may stop.
+//
+// The loop is a function of its own, never inlined: inside a caller that
+// link-time optimisation had made large (all of main), the registers went
+// to the caller's values and the loop's masks, constants and writer were
+// spilled to the stack, so that a change anywhere else in the program moved
+// its count by up to 9%. Where the SIMD classifier is compiled for SIMD
+// alone (32-bit x86), the loop is inlined instead into a function of its
+// own for each classifier (whole_windows), which alone takes the target.
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#define PBM2WM_LOOP_FUNCTION PBM2WM_ALWAYS_INLINE
+#define PBM2WM_LOOP_WRAPPER PBM2WM_NOINLINE
+#else
+#define PBM2WM_LOOP_FUNCTION PBM2WM_NOINLINE
+#define PBM2WM_LOOP_WRAPPER inline
+#endif
 template <typename classifier>
-uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+PBM2WM_LOOP_FUNCTION uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
     const unsigned char* at = in->bytes + in->at;
     const unsigned char* last = in->bytes + in->end - 16;
     uint64_t left = row_left;
     sink->make_room((static_cast<size_t>(last - at) + 16) / 8 + 8);
     // A copy of the sink's writer, which stays in registers.
     bit_writer writer = sink->writer();
-    digit_masks masks{};
-    bool masks_known = false;  // the masks of the window at "at", from the turn before
     while (at <= last && left >= 16) {
-        if (!masks_known) masks = classifier::digits(at);
-        masks_known = false;
+        digit_masks masks = classifier::digits(at);
         if (masks.digits == 0xFFFF && at + 16 <= last && left >= 32) {
             // Two windows of digits are 32 pixels, a store of their own.
             digit_masks next = classifier::digits(at + 16);
@@ -179,24 +214,26 @@ uint64_t take_whole_windows(pm_lookahead* in, uint64_t row_left, bit_sink* sink)
                 left -= 32;
                 continue;
             }
-            // The first alone; the second's masks serve the next turn.
+            // The first alone; the second, not all digits, is taken below.
             writer.put(masks.values, 16);
             at += 16;
             left -= 16;
             masks = next;
-            masks_known = true;
-            continue;
         }
         unsigned pixels = masks.values;
         int count = 16;
         if (masks.digits == 0x5555 && at + 16 <= last && classifier::pairs(at, &pixels)) {
             // Pairs go on as they went: the next 32 characters are tried as
-            // pairs first, without the digits' masks.
+            // pairs first, without the digits' masks, as many times as the
+            // look-ahead and the row have room for (counted once, so that
+            // each turn asks one question of them).
+            auto room = static_cast<uint64_t>(last - at + 16) / 32;
+            uint64_t turns = room < left / 16 ? room : left / 16;
             do {
                 writer.put(pixels, 16);
                 at += 32;
                 left -= 16;
-            } while (at + 16 <= last && left >= 16 && classifier::pairs(at, &pixels));
+            } while (--turns > 0 && classifier::pairs(at, &pixels));
             continue;
         } else if (masks.digits == 0x5555 && leading_pairs(masks.digits, classifier::whitespace(at)) == 8) {
             pixels = pair_values(masks.values);
@@ -244,6 +281,19 @@ unsigned take_window_start(pm_lookahead* in, uint64_t row_left, bit_sink* sink) 
     return taken;
 }
 
+// The loop over whole windows with each classifier; the SIMD one compiled
+// for SIMD where the build targets none, as is everything that calls the
+// classifier.
+PBM2WM_LOOP_WRAPPER uint64_t whole_windows(portable_classifier, pm_lookahead* in, uint64_t row_left, bit_sink* sink) {
+    return take_whole_windows<portable_classifier>(in, row_left, sink);
+}
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+PBM2WM_LOOP_WRAPPER PBM2WM_SIMD_FUNCTION uint64_t whole_windows(simd_classifier, pm_lookahead* in, uint64_t row_left,
+                                                            bit_sink* sink) {
+    return take_whole_windows<simd_classifier>(in, row_left, sink);
+}
+#endif
+
 template <typename classifier>
 pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows, size_t stride, uint64_t pixels_left_in_image,
                          int* complete) {
@@ -262,7 +312,7 @@ pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows,
                 continue;
             }
             if (available >= 16) {
-                uint64_t taken = row_left >= 16 ? take_whole_windows<classifier>(in, row_left, sink) : 0;
+                uint64_t taken = row_left >= 16 ? whole_windows(classifier{}, in, row_left, sink) : 0;
                 if (taken == 0) taken = take_window_start<classifier>(in, row_left, sink);
                 if (taken > 0) {
                     row_left -= taken;
@@ -293,12 +343,27 @@ pbm_plain_stop pack_rows(pm_record* record, bit_sink* sink, int width, int rows,
     return pbm_plain_stop::rows_done;
 }
 
+// The packer of each classifier: the SIMD one's is compiled for SIMD where
+// the build targets none, and only it.
+pbm_plain_stop pack_rows_portable(pm_record* record, bit_sink* sink, int width, int rows, size_t stride,
+                                                  uint64_t pixels_left_in_image, int* complete) {
+    return pack_rows<portable_classifier>(record, sink, width, rows, stride, pixels_left_in_image, complete);
+}
+
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+PBM2WM_SIMD_FUNCTION pbm_plain_stop pack_rows_simd(pm_record* record, bit_sink* sink, int width, int rows,
+                                                                   size_t stride, uint64_t pixels_left_in_image,
+                                                                   int* complete) {
+    return pack_rows<simd_classifier>(record, sink, width, rows, stride, pixels_left_in_image, complete);
+}
+#endif
+
 }  // namespace
 
 bool pbm_plain_use_simd(bool on) {
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-    use_simd = on;
-    return true;
+    use_simd = on && simd_runs;
+    return simd_runs;
 #else
     (void)on;
     return false;
@@ -311,9 +376,9 @@ pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int w
     bit_sink sink{row, stride * static_cast<size_t>(rows), 0};
     *complete = 0;
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-    if (use_simd) return pack_rows<simd_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
+    if (use_simd) return pack_rows_simd(record, &sink, width, rows, stride, pixels_in_image, complete);
 #endif
-    return pack_rows<portable_classifier>(record, &sink, width, rows, stride, pixels_in_image, complete);
+    return pack_rows_portable(record, &sink, width, rows, stride, pixels_in_image, complete);
 }
 
 int pbm_plain_bad_character(const pm_record* record) {

@@ -21,6 +21,7 @@ pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int w
                                    uint64_t pixels_in_image, int* complete);
 int pbm_plain_bad_character(const pm_record* record);
 
-// Tests and the benchmark: true selects the SIMD classifier (SSE2 or NEON),
-// false the portable one. Returns whether this build has a SIMD one.
+// Tests and the benchmark: true selects the SIMD classifier (SSE2 or NEON)
+// where this build has one and the processor runs it (chosen so at start),
+// false the portable one. Returns whether it has one that runs.
 bool pbm_plain_use_simd(bool on);

@@ -1,6 +1,5 @@
-// Output and big-endian integers: write errors, the final flush, and the
-// integer readers and writers.
-#include "pm_record.h"
+// Output: write errors, the final flush, and the big-endian integer
+// writers (their readers are with the other reads, in pm_stream.cpp).
 #include "pm_stdio.h"
 #include "ravlin.h"
 
@@ -18,27 +17,6 @@ void pm_flush_output(FILE* stream) {
     // A write that failed before left its reason in errno; keep it.
     if (!ferror(stream)) errno = 0;
     if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
-}
-
-int pm_readbiglong(FILE* stream, int32_t* value) {
-    pm_record* record = pm_record_of(stream);
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        int byte = pm_getc(record);
-        if (byte == EOF) return -1;
-        bits = bits << 8 | static_cast<uint32_t>(byte);
-    }
-    *value = static_cast<int32_t>(bits);
-    return 0;
-}
-
-int pm_readbigshort(FILE* stream, int16_t* value) {
-    pm_record* record = pm_record_of(stream);
-    int high = pm_getc(record);
-    int low = high == EOF ? EOF : pm_getc(record);
-    if (low == EOF) return -1;
-    *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
-    return 0;
 }
 
 int pm_writebiglong(FILE* stream, int32_t value) {

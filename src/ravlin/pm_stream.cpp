@@ -1,6 +1,6 @@
 // Input streams: each stream's record (its name, its first failed read,
-// where its reader is), every read through it, opening and closing, and the
-// reports of an input that ends or fails.
+// where its reader is), every read through it (the big-endian integers'
+// too), opening and closing, and the reports of an input that ends or fails.
 #include "pm_record.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
@@ -200,4 +200,25 @@ void pm_close(FILE* stream) {
     errno = 0;
     if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = reason_of_failed_call();
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
+}
+
+int pm_readbiglong(FILE* stream, int32_t* value) {
+    pm_record* record = pm_record_of(stream);
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        int byte = pm_getc(record);
+        if (byte == EOF) return -1;
+        bits = bits << 8 | static_cast<uint32_t>(byte);
+    }
+    *value = static_cast<int32_t>(bits);
+    return 0;
+}
+
+int pm_readbigshort(FILE* stream, int16_t* value) {
+    pm_record* record = pm_record_of(stream);
+    int high = pm_getc(record);
+    int low = high == EOF ? EOF : pm_getc(record);
+    if (low == EOF) return -1;
+    *value = static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
+    return 0;
 }

@@ -113,7 +113,7 @@ pm_error_handler pm_set_error_handler(pm_error_handler handler);
 // finish what is complete. Null clears it.
 void pm_set_failure_action(void (*action)());
 
-// ---- streams (pm_stream.cpp), rows (pm_rows.cpp), output and integers (pm_output.cpp) ----
+// ---- streams and their reads (pm_stream.cpp), rows (pm_rows.cpp), output (pm_output.cpp) ----
 
 // Opens a file for binary reading; "-" is standard input.
 FILE* pm_openr(const char* name);

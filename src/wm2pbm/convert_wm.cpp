@@ -3,6 +3,7 @@
 #include "convert_wm.h"
 
 #include "ravlin.h"
+#include "wm_format.h"
 #include "wm_read.h"
 
 void convert_wm_to_pbm(FILE* input, FILE* output, bool plain) {
@@ -15,10 +16,8 @@ void convert_wm_to_pbm(FILE* input, FILE* output, bool plain) {
     pm_growing_row buffer;
     for (int y = 0; y < rows;) {
         int arrived = wm_readrows_packed(input, &buffer, width, rows - y);
-        // The bitmap has 1 for white, PBM 1 for black.
-        unsigned char* bytes = buffer.bytes;
-        for (size_t i = 0; i < stride * static_cast<size_t>(arrived); ++i) bytes[i] = static_cast<unsigned char>(~bytes[i]);
-        pbm_writepbmrows_packed(output, bytes, width, arrived, plain);
+        wm_invert_bytes(buffer.bytes, buffer.bytes, stride * static_cast<size_t>(arrived));
+        pbm_writepbmrows_packed(output, buffer.bytes, width, arrived, plain);
         y += arrived;
     }
     pm_close(input);

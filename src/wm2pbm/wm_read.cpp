@@ -5,9 +5,11 @@
 
 namespace {
 
+[[noreturn]] void report_truncated_header(FILE* stream) { pm_report_early_end(stream, "bitmap header is truncated"); }
+
 int32_t read_field(FILE* stream) {
     int32_t value = 0;
-    if (pm_readbiglong(stream, &value) == -1) pm_report_early_end(stream, "bitmap header is truncated");
+    if (pm_readbiglong(stream, &value) == -1) report_truncated_header(stream);
     return value;
 }
 
@@ -58,7 +60,7 @@ uint32_t read_magic(FILE* stream) {
         }
     }
     if (count == 0) pm_report_early_end(stream, "input is empty, not a CMU window manager bitmap");
-    if (count < sizeof read) pm_report_early_end(stream, "bitmap header is truncated");
+    if (count < sizeof read) report_truncated_header(stream);
     return static_cast<uint32_t>(read[0]) << 24 | static_cast<uint32_t>(read[1]) << 16 |
            static_cast<uint32_t>(read[2]) << 8 | read[3];
 }
@@ -78,7 +80,7 @@ void wm_readwminit(FILE* stream, int* width, int* height) {
     int32_t declared_width = read_field(stream);
     int32_t declared_height = read_field(stream);
     int16_t depth = 0;
-    if (pm_readbigshort(stream, &depth) == -1) pm_report_early_end(stream, "bitmap header is truncated");
+    if (pm_readbigshort(stream, &depth) == -1) report_truncated_header(stream);
     if (depth == static_cast<int16_t>(wm_depth << 8)) {
         pm_error("%s: bitmap depth with its bytes swapped (01 00), as a little-endian writer leaves it; "
                  "the format is big-endian",

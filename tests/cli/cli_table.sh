@@ -10,6 +10,8 @@
 # expands a name in a hex: column. check counts a command of its own, and
 # finish prints the count and gives the status.
 set -u
+# shellcheck source=../platform/elf_i386.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../platform/elf_i386.sh"
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 program_name=$(basename "$1" .exe)
 shift
@@ -28,11 +30,7 @@ failed=0
 # more than 4 GiB anyway). runs_32bit_x86 says whether the program is one.
 runs_32bit_x86() {
     [[ "${runner[*]}" == *qemu-i386* ]] && return 0
-    # An ELF file of class 32 (byte 4 is 1) for machine EM_386 (bytes 18
-    # and 19 are 3 0).
-    local elf
-    elf=$(od -An -tx1 -N20 "$program" | tr -d ' \n')
-    [ ${#runner[@]} -eq 0 ] && [ "${elf:0:10}" = 7f454c4601 ] && [ "${elf:36:4}" = 0300 ]
+    [ ${#runner[@]} -eq 0 ] && is_elf_i386 "$program"
 }
 in_256_mib() {
     if [[ "${runner[*]}" == *qemu-i386* ]]; then

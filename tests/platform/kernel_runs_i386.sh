@@ -60,10 +60,9 @@ if [ ! -e "$path" ]; then
     echo "$1 is not there to try"
     exit 1
 fi
-# An ELF file of class 32 (byte 4 is 1) for machine EM_386 (bytes 18 and
-# 19 are 3 0), before anything runs.
-elf=$(od -An -tx1 -N20 "$path" 2> /dev/null | tr -d ' \n')
-if [ "${elf:0:10}" != 7f454c4601 ] || [ "${elf:36:4}" != 0300 ]; then
+# shellcheck source=elf_i386.sh
+source "$(dirname "${BASH_SOURCE[0]}")/elf_i386.sh"
+if ! is_elf_i386 "$path"; then
     echo "$shown is not a 32-bit x86 program"
     exit 1
 fi

@@ -87,8 +87,9 @@ blank_colour() {  # bitmap
 }
 
 # One file: converted under a temporary name, renamed on success. Prints a
-# record for the summary, NUL-ended in one write: its result, the reason,
-# the file's path under SOURCE.
+# record for the summary in one write, NUL-ended, its fields parted by 0x1F
+# (so that an empty one stays): its result, the reason, the file's path
+# under SOURCE.
 convert_one() {  # way, source folder, destination folder, source file
     local way=$1 file=$4 path=${4#"$2"/} extension result=ok reason= colour
     bitmap=$3/${path%.*}.wm
@@ -107,10 +108,10 @@ convert_one() {  # way, source folder, destination folder, source file
         result=failed
         # The first line said, without ImageMagick's temporary file and the
         # place in its source.
-        reason=$(printf '%s\n' "$reason" | grep -m 1 . | tr '\t\r' '  ' |
+        reason=$(printf '%s\n' "$reason" | grep -m 1 . | tr '\t\r\037' '   ' |
             sed -e "s| \`/tmp/magick-[^']*'||" -e 's| @ [a-z]*/[^ ]*$||')
     fi
-    printf '%s\t%s\t%s\0' "$result" "$reason" "$path"
+    printf '%s\037%s\037%s\0' "$result" "$reason" "$path"
 }
 
 if [ "${1:-}" = --one ]; then
@@ -164,7 +165,7 @@ declare -A taken=()
 while IFS= read -r -d '' file; do
     bitmap=${file%.*}.wm
     if [ -n "${taken[$bitmap]+set}" ]; then
-        printf 'failed\tits bitmap would be the same as that of %s\t%s\0' \
+        printf 'failed\037its bitmap would be the same as that of %s\037%s\0' \
             "$(shown "${taken[$bitmap]#"$source"/}")" "${file#"$source"/}" >> "$work/clashes"
     else
         taken[$bitmap]=$file
@@ -179,7 +180,7 @@ failures=()
 blanks=()
 on_terminal=
 [ -t 2 ] && on_terminal=1
-while IFS=$'\t' read -r -d '' result reason path; do
+while IFS=$'\037' read -r -d '' result reason path; do
     done_count=$((done_count + 1))
     case $result in
         ok) converted=$((converted + 1)) ;;
@@ -193,8 +194,8 @@ done < <(cat "$work/clashes"
          xargs -0 -r -n 1 -P "$(nproc 2> /dev/null || echo 2)" bash "$0" --one "$way" "$source" "$destination" < "$work/queue")
 [ -n "$on_terminal" ] && [ "$total" -gt 0 ] && printf '\n' >&2
 
-echo "$me: $converted of $total files converted into $(shown "$destination"), ${#failures[@]} failed; $links symbolic links not followed"
-for line in "${failures[@]}" "${blanks[@]}"; do
-    printf '%s\n' "$line"
-done
+# Failures, then blank bitmaps, each list in the order of the names.
+echo "$me: $converted of $total files converted into $(shown "$destination"); ${#failures[@]} failed; symbolic links not followed: $links"
+[ "${#failures[@]}" -eq 0 ] || printf '%s\n' "${failures[@]}" | LC_ALL=C sort
+[ "${#blanks[@]}" -eq 0 ] || printf '%s\n' "${blanks[@]}" | LC_ALL=C sort
 [ "${#failures[@]}" -eq 0 ]

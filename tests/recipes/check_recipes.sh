@@ -242,5 +242,14 @@ else
     echo "FAIL the man pages and the Windows readme give other recipes than the README"
 fi
 
+# The README's links lead to files of the source tree (the package checks
+# look where the README is installed).
+if sh "$source_dir/tests/packages/check_links.sh" "$readme" "$source_dir"; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL the README links files that the source tree does not hold"
+fi
+
 echo "recipes: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

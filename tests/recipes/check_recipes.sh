@@ -29,9 +29,10 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# The text of the README's block NAME.
-recipe() {
-    awk -v marker="<!-- recipe: $1 -->" '
+# The text of the README's block NAME: a recipe, or with a second word,
+# the block marked "<!-- output: NAME -->", what a recipe prints.
+recipe() {  # name [output]
+    awk -v marker="<!-- ${2:-recipe}: $1 -->" '
         $0 == marker { armed = 1; next }
         armed && /^```/ { if (inside) exit; inside = 1; next }
         inside { print }
@@ -211,17 +212,15 @@ fi
 # a failure; status 1 for the failures. Then the silhouette, by changing
 # one word.
 run_recipe_ending 1 icons-folder theme:icons "$source_dir/examples:examples"
-summary='icons-to-wm: 9 of 11 files converted into icons-wm; 2 failed; symbolic links not followed: 1
-failed: 48x48/apps/broken.png: convert*: improper image header
-failed: misc/glyph.jpg: its bitmap would be the same as that of misc/glyph.gif
-all black, though its source is not: 48x48/apps/night.png
-all white, though its source is not: 48x48/apps/light.png'
+# The summary as the README prints it, ImageMagick's name for itself
+# (convert-im6.q16 on Debian) left open.
+summary=$(recipe icons-folder output | sed 's/^\(failed: [^:]*: \)convert[^:]*:/\1convert*:/')
 # shellcheck disable=SC2053
-if [[ "$(cat "$folder/log.txt")" == $summary ]]; then
+if [ -n "$summary" ] && [[ "$(cat "$folder/log.txt")" == $summary ]]; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
-    echo "FAIL icons-folder's summary: $(cat "$folder/log.txt")"
+    echo "FAIL icons-folder's summary is not the README's: $(cat "$folder/log.txt")"
 fi
 for bitmap in "48x48/apps/it's dark" scalable/actions/dark "scalable/actions/packed icon" misc/glyph misc/photo; do
     expect "icons-folder, $bitmap" glyph "icons-wm/$bitmap.wm"

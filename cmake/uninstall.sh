@@ -65,7 +65,10 @@ if [ "$found" -eq 0 ]; then
     echo "make uninstall: pbm2wm is not installed under '$root' (give the PREFIX and DESTDIR that make install was given)" >&2
     exit 1
 fi
-# The folder of its own that install made, if nothing else is left in it.
-rmdir -- "$root/share/doc/pbm2wm" 2> /dev/null
+# The folders of its own that install made, if nothing else is left in
+# them, the deepest first.
+for folder in docs/pictures docs examples ""; do
+    rmdir -- "$root/share/doc/pbm2wm/$folder" 2> /dev/null
+done
 echo "make uninstall: removed $removed of the $found files of pbm2wm under $root"
 exit "$status"

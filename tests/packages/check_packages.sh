@@ -32,6 +32,8 @@ done
 # programs' messages give for it.
 gzip -dc "$scratch/deb/usr/share/doc/pbm2wm/README.md.gz" | cmp -s - README.md ||
     fail "$deb: README.md.gz is not the README"
+sh tests/packages/check_links.sh README.md "$scratch/deb/usr/share/doc/pbm2wm" ||
+    fail "$deb: the README links files it does not hold"
 printf '\211PNG\r\n\032\n' > "$scratch/picture.png"
 for program in pbm2wm wm2pbm; do
     message=$("$scratch/deb/usr/bin/$program" "$scratch/picture.png" 2>&1 > /dev/null) || true

@@ -15,12 +15,12 @@ pictures=$source_dir/tests/recipes/pictures.py
 export PATH="$build:/usr/bin:/bin:$PATH"
 
 missing=()
-for tool in convert pdftoppm gs ps2pdf; do
+for tool in convert rsvg-convert pdftoppm gs ps2pdf; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 python3 -c 'import PIL' 2> /dev/null || missing+=("python3 with PIL")
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "check_recipes: ${missing[*]} not found (Debian: apt-get install --no-install-recommends imagemagick python3-pil poppler-utils ghostscript)" >&2
+    echo "check_recipes: ${missing[*]} not found (Debian: apt-get install --no-install-recommends imagemagick librsvg2-bin python3-pil poppler-utils ghostscript)" >&2
     exit 1
 fi
 
@@ -29,9 +29,10 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# The text of the README's block NAME.
-recipe() {
-    awk -v marker="<!-- recipe: $1 -->" '
+# The text of the README's block NAME: a recipe, or with a second word,
+# the block marked "<!-- output: NAME -->", what a recipe prints.
+recipe() {  # name [output]
+    awk -v marker="<!-- ${2:-recipe}: $1 -->" '
         $0 == marker { armed = 1; next }
         armed && /^```/ { if (inside) exit; inside = 1; next }
         inside { print }
@@ -39,13 +40,32 @@ recipe() {
 }
 
 python3 "$pictures" make "$work" || exit 1
-ps2pdf "$work/document.ps" "$work/document.pdf" || exit 1
+for document in document report; do
+    ps2pdf "$work/$document.ps" "$work/$document.pdf" || exit 1
+done
 
-# Runs recipe NAME in a fresh folder holding the given inputs (file:as);
-# the folder is left in $folder.
-run_recipe() {  # name, inputs...
-    local name=$1 text
-    shift
+# Runs TEXT in the folder $folder as recipe WHAT, under bash -e -o
+# pipefail, and checks that it ends with STATUS (0 for most recipes, the
+# documented status for those that report a failed file); any other status
+# fails, showing the recipe's last lines of output.
+run_text() {  # what, status it should end with, text
+    (cd "$folder" && bash -e -o pipefail -c "$3") >> "$folder/log.txt" 2>&1
+    local status=$?
+    if [ "$status" -eq "$2" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $1: ended with status $status, not $2; its last lines:"
+        tail -n 5 "$folder/log.txt" | sed 's/^/  /'
+    fi
+}
+
+# Runs recipe NAME as printed in a fresh folder holding the given inputs
+# (file:as, a file of the work folder or an absolute path; a folder is
+# copied whole), and checks its status; the folder is left in $folder.
+run_recipe_ending() {  # status it should end with, name, inputs...
+    local due=$1 name=$2 text input from
+    shift 2
     text=$(recipe "$name")
     if [ -z "$text" ]; then
         echo "FAIL $name: no such recipe in the README"
@@ -54,9 +74,15 @@ run_recipe() {  # name, inputs...
     fi
     folder=$work/run-$name-$RANDOM
     mkdir "$folder"
-    local input
-    for input in "$@"; do cp "$work/${input%%:*}" "$folder/${input#*:}"; done
-    (cd "$folder" && bash -e -o pipefail -c "$text") > "$folder/log.txt" 2>&1
+    for input in "$@"; do
+        from=${input%%:*}
+        [[ $from == /* ]] || from=$work/$from
+        cp -a "$from" "$folder/${input#*:}"
+    done
+    run_text "$name" "$due" "$text"
+}
+run_recipe() {  # name, inputs...
+    run_recipe_ending 0 "$@"
 }
 
 # A check of pictures.py on the last run's folder.
@@ -68,6 +94,18 @@ expect() {  # what, check arguments...
     else
         failed=$((failed + 1))
         echo "FAIL $what: $(tr '\n' ' ' < "$folder/check.txt") $(head -c 300 "$folder/log.txt")"
+    fi
+}
+
+# A shell test on the last run's folder.
+expect_that() {  # what, test command...
+    local what=$1
+    shift
+    if (cd "$folder" && "$@") > /dev/null 2>&1; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $what"
     fi
 }
 
@@ -91,32 +129,65 @@ for tool in imagemagick pillow; do
     expect "photo-$tool, the grey ramp dithered" ramp photo.wm
 done
 
-# Both renderers in one folder: each page its own bitmap, none overwritten.
-run_recipe pdf-pages document.pdf:document.pdf document.ps:document.ps
-(cd "$folder" && bash -e -o pipefail -c "$(recipe ps-pages)") >> "$folder/log.txt" 2>&1
-bitmaps=$(cd "$folder" && ls ./*.wm | sort)
-if [ "$(printf '%s\n' "$bitmaps" | grep -c .)" = 4 ]; then
-    passed=$((passed + 1))
-    # Two names a renderer, page 1 first: names that differ only in the
-    # page number's digits.
-    for prefix in $(printf '%s\n' "$bitmaps" | sed 's/[0-9]*\.wm$//' | sort -u); do
-        page=1
-        for bitmap in $(printf '%s\n' "$bitmaps" | grep "^$prefix[0-9]*\.wm$"); do
-            expect "$bitmap is page $page" page "$bitmap" "$page"
-            page=$((page + 1))
-        done
-    done
-else
-    failed=$((failed + 1))
-    echo "FAIL two renderers, two pages each: the bitmaps are $(printf '%s ' $bitmaps)"
-fi
+# The safe form: the bitmap when all went well, nothing at all and status 1
+# when its input is missing.
+run_recipe icon-safe dark.png:icon.png
+expect "icon-safe" glyph icon.wm
+run_recipe_ending 1 icon-safe
+expect_that "icon-safe without its input leaves no bitmap" test -z "$(ls icon.wm*  2> /dev/null)"
 
-# The way back, from a bitmap made here.
+# SVG, and compressed SVG, which rsvg-convert reads whatever its name;
+# ImageMagick renders an SVG at its own size (24 pixels here) and scales
+# it, rounding the glyph's corners.
+for input in dark.svg dark.svgz; do
+    run_recipe svg-icon "$input:icon.svg"
+    expect "svg-icon, $input" glyph icon.wm
+    run_recipe svg-silhouette "$input:icon.svg"
+    expect "svg-silhouette, $input" silhouette icon.wm
+done
+run_recipe svg-photo ramp.svg:picture.svg
+expect "svg-photo, the grey ramp dithered" ramp picture.wm
+run_recipe svg-imagemagick dark.svg:icon.svg
+expect "svg-imagemagick" glyph icon.wm 8
+
+# A document's pages in a folder named after it, in page order, no page
+# PBM left behind; another document in the same folder (the recipe's first
+# line changed) keeps to its own; the recipe run again on a shorter
+# document of the same name leaves its pages alone.
+expect_pages() {  # what, pages folder, page count
+    local bitmaps page=1 bitmap
+    bitmaps=$(cd "$folder/$2" 2> /dev/null && printf '%s\n' *.wm)
+    if [ "$(printf '%s\n' "$bitmaps" | grep -c '\.wm$')" = "$3" ] &&
+       [ -z "$(cd "$folder" && find . -name '*.pbm')" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $1: $2 holds $(printf '%s ' $bitmaps)(not $3 pages), and the page PBM files left are: $(cd "$folder" && find . -name '*.pbm' | tr '\n' ' ')"
+        return
+    fi
+    for bitmap in $bitmaps; do
+        expect "$1, $bitmap is page $page" page "$2/$bitmap" "$page"
+        page=$((page + 1))
+    done
+}
+for renderer in pdf ps; do
+    run_recipe "$renderer-pages" "document.$renderer:document.$renderer" "report.$renderer:report.$renderer"
+    run_text "$renderer-pages for report.$renderer" 0 "$(recipe "$renderer-pages" | sed "1s/^doc=document\./doc=report./")"
+    expect_pages "$renderer-pages, 11 pages" "document.$renderer-pages" 11
+    expect_pages "$renderer-pages, another document" "report.$renderer-pages" 2
+    cp "$work/report.$renderer" "$folder/document.$renderer"
+    run_text "$renderer-pages again, on 2 pages" 0 "$(recipe "$renderer-pages")"
+    expect_pages "$renderer-pages again, on 2 pages" "document.$renderer-pages" 2
+done
+
+# The way back, from a bitmap made here, beside the PNG it came from, which
+# it leaves as it was.
 run_recipe icon-imagemagick dark.png:icon.png
 cp "$folder/icon.wm" "$work/dark.wm"
 for tool in imagemagick pillow; do
-    run_recipe "back-$tool" dark.wm:icon.wm
-    expect "back-$tool" same icon.wm icon.png
+    run_recipe "back-$tool" dark.wm:icon.wm dark.png:icon.png
+    expect "back-$tool" same icon.wm icon-back.png
+    expect_that "back-$tool leaves icon.png" cmp icon.png "$work/dark.png"
 done
 
 # Many files: every good one converted, a bad one leaving nothing, and the
@@ -125,18 +196,41 @@ mkdir -p "$work/icons/sub"
 printf 'P1\n2 1\n10\n' > "$work/icons/a.pbm"
 printf 'P4\n8 1\n\017' > "$work/icons/sub/b.pbm"
 printf 'not an image\n' > "$work/icons/bad.pbm"
-folder=$work
-(cd "$work" && bash -e -o pipefail -c "$(recipe many-files)") > "$work/many.txt" 2>&1
-status=$?
-result="$status $(cd "$work/icons" && find . -name '*.wm*' | sort | tr '\n' ' ')"
-result+="$(od -An -tx1 "$work/icons/a.wm" "$work/icons/sub/b.wm" | tr -d ' \n')"
-if [ "$result" = "123 ./a.wm ./sub/b.wm f10040bb000000020000000100017ff10040bb00000008000000010001f0" ] &&
-   grep -q '^pbm2wm: icons/bad.pbm: not a PBM image' "$work/many.txt"; then
+run_recipe_ending 123 many-files icons:icons
+result="$(cd "$folder/icons" && find . -name '*.wm*' | sort | tr '\n' ' ')"
+result+="$(od -An -tx1 "$folder/icons/a.wm" "$folder/icons/sub/b.wm" | tr -d ' \n')"
+if [ "$result" = "./a.wm ./sub/b.wm f10040bb000000020000000100017ff10040bb00000008000000010001f0" ] &&
+   grep -q '^pbm2wm: icons/bad.pbm: not a PBM image' "$folder/log.txt"; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
-    echo "FAIL many-files: $result; $(head -c 300 "$work/many.txt")"
+    echo "FAIL many-files: $result; $(head -c 300 "$folder/log.txt")"
 fi
+
+# A folder of icons (tests/recipes/pictures.py's theme): the summary's
+# lines, the bitmaps' pixels, nothing for a link, a file of another kind or
+# a failure; status 1 for the failures. Then the silhouette, by changing
+# one word.
+run_recipe_ending 1 icons-folder theme:icons "$source_dir/examples:examples"
+# The summary as the README prints it, ImageMagick's name for itself
+# (convert-im6.q16 on Debian) left open.
+summary=$(recipe icons-folder output | sed 's/^\(failed: [^:]*: \)convert[^:]*:/\1convert*:/')
+# shellcheck disable=SC2053
+if [ -n "$summary" ] && [[ "$(cat "$folder/log.txt")" == $summary ]]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL icons-folder's summary is not the README's: $(cat "$folder/log.txt")"
+fi
+for bitmap in "48x48/apps/it's dark" scalable/actions/dark "scalable/actions/packed icon" misc/glyph misc/photo; do
+    expect "icons-folder, $bitmap" glyph "icons-wm/$bitmap.wm"
+done
+expect "icons-folder, 48x48/apps/light" white icons-wm/48x48/apps/light.wm
+expect_that "icons-folder, a PBM file" cmp icons-wm/misc/tiny.wm <(printf '\361\000\100\273\000\000\000\002\000\000\000\001\000\001\177')
+expect_that "icons-folder makes nothing else" test "$(cd "$folder/icons-wm" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" = \
+    "./48x48/apps/empty.wm ./48x48/apps/it's dark.wm ./48x48/apps/light.wm ./48x48/apps/night.wm ./misc/glyph.wm ./misc/photo.wm ./misc/tiny.wm ./scalable/actions/dark.wm ./scalable/actions/packed icon.wm "
+run_text "icons-folder, silhouette" 1 "$(recipe icons-folder | sed 's/ icon icons / silhouette icons /')"
+expect "icons-folder, silhouette of 48x48/apps/light" silhouette icons-wm/48x48/apps/light.wm
 
 # The man pages and the Windows readme give the README's recipes.
 if python3 "$source_dir/tests/recipes/same_recipes.py" "$readme" \
@@ -145,6 +239,15 @@ if python3 "$source_dir/tests/recipes/same_recipes.py" "$readme" \
 else
     failed=$((failed + 1))
     echo "FAIL the man pages and the Windows readme give other recipes than the README"
+fi
+
+# The README's links lead to files of the source tree (the package checks
+# look where the README is installed).
+if sh "$source_dir/tests/packages/check_links.sh" "$readme" "$source_dir"; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAIL the README links files that the source tree does not hold"
 fi
 
 echo "recipes: $passed passed, $failed failed"

@@ -1,15 +1,20 @@
 """Images for the README's recipes, and checks of what the recipes made.
 
-    pictures.py make FOLDER       the inputs: icons, a grey ramp, a document
+    pictures.py make FOLDER       the inputs: icons (PNG, SVG, SVGZ), a grey
+                                  ramp (JPEG, SVG), documents, a folder of
+                                  icons (FOLDER/theme)
     pictures.py glyph WM          the icon's glyph black, the rest white
     pictures.py silhouette WM     every opaque pixel of an icon black
     pictures.py ramp WM           a dithered ramp: black grows band by band
-    pictures.py page WM N         page N of the document (1: bar at the top)
+    pictures.py page WM N         page N of a document (a bar in band N)
     pictures.py same WM PNG       the PNG shows the bitmap's very pixels
+    pictures.py white WM          every pixel white
 
 A check prints what it saw and exits 1 when it fails. Bitmaps are read
 here with a decoder of their own, not with the programs under test.
 """
+import gzip
+import os
 import struct
 import sys
 
@@ -18,6 +23,19 @@ from PIL import Image, ImageDraw
 SIZE = 48
 BANDS = 8
 BAND_WIDTH = 32
+# A document's pages: page N has a black bar in band N of PAGE_BANDS
+# across its height.
+PAGE_BANDS = 12
+DOCUMENTS = {'document': 11, 'report': 2}
+
+# The glyph of draw_glyph as an SVG of half the size, so that a renderer
+# asked for SIZE pixels scales it.
+# The theme's SVG draws it at SIZE, its own size.
+GLYPH_SVG = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">\n'
+             '<rect x="4" y="4" width="16" height="4" fill="#2e3436"/>\n'
+             '<rect x="10" y="4" width="4" height="16" fill="#2e3436"/>\n</svg>\n')
+THEME_SVG = GLYPH_SVG.replace('width="24" height="24"', 'width="%d" height="%d"' % (SIZE, SIZE))
 
 
 def read_wm(path):
@@ -67,11 +85,64 @@ def make(folder):
         grey = round(255 * (BANDS - 1 - band) / (BANDS - 1))
         ImageDraw.Draw(ramp).rectangle([band * BAND_WIDTH, 0, (band + 1) * BAND_WIDTH - 1, 63], fill=grey)
     ramp.save('%s/ramp.jpg' % folder, quality=95)
-    # Two pages of 2 x 2 inches: a black bar at the top of the first, at the
-    # bottom of the second.
-    with open('%s/document.ps' % folder, 'w') as document:
-        document.write('%!PS\n<< /PageSize [144 144] >> setpagedevice\n'
-                       '0 108 144 36 rectfill showpage\n0 0 144 36 rectfill showpage\n')
+    # The same ramp as an SVG, for a renderer to draw at 256 x 64.
+    with open('%s/ramp.svg' % folder, 'w') as svg:
+        svg.write('<svg xmlns="http://www.w3.org/2000/svg" width="128" height="32">\n')
+        for band in range(BANDS):
+            grey = round(255 * (BANDS - 1 - band) / (BANDS - 1))
+            svg.write('<rect x="%d" y="0" width="16" height="32" fill="rgb(%d,%d,%d)"/>\n'
+                      % (band * 16, grey, grey, grey))
+        svg.write('</svg>\n')
+    # The dark glyph as an SVG on transparency, and compressed.
+    with open('%s/dark.svg' % folder, 'w') as svg:
+        svg.write(GLYPH_SVG)
+    with gzip.GzipFile('%s/dark.svgz' % folder, 'wb', mtime=0) as svgz:
+        svgz.write(GLYPH_SVG.encode())
+    # Documents of 2 x 2 inches, of different page counts (one past nine,
+    # where a renderer's page numbers grow a digit).
+    for name, pages in DOCUMENTS.items():
+        with open('%s/%s.ps' % (folder, name), 'w') as document:
+            document.write('%!PS\n<< /PageSize [144 144] >> setpagedevice\n')
+            for page in range(1, pages + 1):
+                top = 144 - 144 * page // PAGE_BANDS
+                document.write('0 %d 144 %d rectfill showpage\n' % (top, 144 // PAGE_BANDS))
+    make_theme(folder)
+
+
+def make_theme(folder):
+    """A folder of icons as a theme holds them, with what goes wrong in
+    one: a link to another icon, names with a blank and a quote, a file
+    that is no image, a light glyph (all white through the icon recipe),
+    a dark glyph on a darker ground (all black), an icon of one colour,
+    two files whose bitmaps would share a name (glyph.gif, glyph.jpg), an
+    extension in capitals, a file of another kind."""
+    theme = folder + '/theme'
+    for sub in ('scalable/actions', '48x48/apps', 'misc'):
+        os.makedirs('%s/%s' % (theme, sub))
+    with open(theme + '/scalable/actions/dark.svg', 'w') as svg:
+        svg.write(THEME_SVG)
+    with gzip.GzipFile(theme + '/scalable/actions/packed icon.svgz', 'wb', mtime=0) as svgz:
+        svgz.write(THEME_SVG.encode())
+    apps = theme + '/48x48/apps/'
+    for name, colour, ground in (("it's dark.png", (46, 52, 54, 255), (0, 0, 0, 0)),
+                                 ('light.png', (250, 230, 80, 255), (0, 0, 0, 0)),
+                                 ('night.png', (60, 60, 60, 255), (20, 20, 20, 255))):
+        icon = Image.new('RGBA', (SIZE, SIZE), ground)
+        draw_glyph(icon, colour)
+        icon.save(apps + name)
+    Image.new('RGBA', (SIZE, SIZE), (0, 0, 0, 0)).save(apps + 'empty.png')
+    os.symlink("it's dark.png", apps + 'link.png')
+    with open(apps + 'broken.png', 'w') as broken:
+        broken.write('not an image\n')
+    glyph = Image.new('1', (SIZE, SIZE), 1)
+    draw_glyph(glyph, 0)
+    glyph.save(theme + '/misc/glyph.gif')
+    glyph.convert('L').save(theme + '/misc/glyph.jpg', quality=100)
+    glyph.convert('L').save(theme + '/misc/photo.JPEG', 'JPEG', quality=100)
+    with open(theme + '/misc/tiny.pbm', 'wb') as pbm:
+        pbm.write(b'P4\n2 1\n\x80')
+    with open(theme + '/misc/notes.txt', 'w') as notes:
+        notes.write('not an icon\n')
 
 
 def differences(got, expected):
@@ -91,9 +162,13 @@ def main(arguments):
         return
     pixels = read_wm(arguments[1])
     if command in ('glyph', 'silhouette'):
+        # A glyph scaled up by a resampling filter may lose a few pixels
+        # at its corners: the third argument allows that many.
+        allowed = int(arguments[2]) if len(arguments) > 2 else 0
         check(len(pixels) == SIZE and len(pixels[0]) == SIZE, 'a %d x %d bitmap' % (SIZE, SIZE))
         wrong = differences(pixels, glyph_mask())
-        check(wrong == 0, '%d of %d pixels differ from the glyph in black on white' % (wrong, SIZE * SIZE))
+        check(wrong <= allowed, '%d of %d pixels differ from the glyph in black on white (%d allowed)'
+              % (wrong, SIZE * SIZE, allowed))
     elif command == 'ramp':
         fractions = [sum(sum(row[band * BAND_WIDTH:(band + 1) * BAND_WIDTH]) for row in pixels)
                      / (BAND_WIDTH * len(pixels)) for band in range(BANDS)]
@@ -101,13 +176,14 @@ def main(arguments):
         check(all(a < b for a, b in zip(fractions, fractions[1:])), 'black grows band by band: ' + shown)
         check(fractions[0] < 0.25 and fractions[-1] > 0.75, 'lightest under a quarter, darkest over three quarters')
     elif command == 'page':
-        height = len(pixels)
-        top = sum(map(sum, pixels[:height // 5])) / (len(pixels[0]) * (height // 5))
-        bottom = sum(map(sum, pixels[-(height // 5):])) / (len(pixels[0]) * (height // 5))
-        if arguments[2] == '1':
-            check(top > 0.9 and bottom < 0.1, 'page 1: black at the top (%.2f), white at the bottom (%.2f)' % (top, bottom))
-        else:
-            check(top < 0.1 and bottom > 0.9, 'page 2: white at the top (%.2f), black at the bottom (%.2f)' % (top, bottom))
+        page = int(arguments[2])
+        band = len(pixels) // PAGE_BANDS
+        blacks = [sum(map(sum, pixels[b * band:(b + 1) * band])) / (len(pixels[0]) * band) for b in range(PAGE_BANDS)]
+        shown = ' '.join('%.2f' % f for f in blacks)
+        check(blacks[page - 1] > 0.9 and all(f < 0.1 for b, f in enumerate(blacks) if b != page - 1),
+              'page %d: black in band %d alone: %s' % (page, page, shown))
+    elif command == 'white':
+        check(not any(map(any, pixels)), 'every pixel white')
     elif command == 'same':
         picture = Image.open(arguments[2]).convert('L')
         check(picture.size == (len(pixels[0]), len(pixels)), 'the PNG is %d x %d' % picture.size)

@@ -8,12 +8,14 @@ convert, gswin64c as gs, py as python3, and a Python program's statements,
 one a line or parted by "; ", as one list. The loops around them, and the
 Windows spellings of file names in them, are the pages' own. Every page
 must show at least one recipe, so that a page whose recipes cannot be
-found fails too.
+found fails too. A README block's shell variables (doc=document.ps) are
+put in its commands as their values, unquoted, so that a page may spell
+the names out where its shell has no such variables (cmd.exe).
 """
 import re
 import sys
 
-TOOLS = ('convert', 'magick', 'python3', 'py', 'pdftoppm', 'gs', 'gswin64c', 'gswin32c', 'wm2pbm')
+TOOLS = ('convert', 'magick', 'python3', 'py', 'pdftoppm', 'gs', 'gswin64c', 'gswin32c', 'wm2pbm', 'rsvg-convert')
 SPELLINGS = {'magick': 'convert', 'py': 'python3', 'gswin64c': 'gs', 'gswin32c': 'gs'}
 
 
@@ -48,10 +50,26 @@ def normal(command):
     return re.sub(r'"([^"]*)"', program, command, flags=re.S)
 
 
+def spelled_out(command, variables):
+    """The command with the block's variables put in: "$pages/x" and
+    "$doc" as pages' and doc's values, unquoted."""
+    def value(match):
+        return variables[match.group(1)] + match.group(2) if match.group(1) in variables else match.group(0)
+    return re.sub(r'"\$(\w+)([^"$]*)"', value, command)
+
+
 def readme_commands(path):
     text = open(path, encoding='utf-8').read()
     blocks = re.findall(r'<!-- recipe: [\w-]+ -->\n```sh\n(.*?)```', text, flags=re.S)
-    return set(c for block in blocks for c in commands(block))
+    found = set()
+    for block in blocks:
+        variables = {}
+        for name, value in re.findall(r'^(\w+)=(\S+)$', block, flags=re.M):
+            variables[name] = re.sub(r'\$(\w+)', lambda m: variables.get(m.group(1), m.group(0)), value)
+        for command in commands(block):
+            found.add(command)
+            found.add(spelled_out(command, variables))
+    return found
 
 
 def main(readme, pages):

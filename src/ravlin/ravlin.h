@@ -88,9 +88,14 @@ int pm_match_long_option(const char* word, const char* const* names, int count);
 #endif
 
 // A name from outside (a file name, an option) as a message shows it, on
-// one line: LF as \n, tab as \t, the other bytes below 0x20 and 0x7F as
-// \xHH; the rest, bytes from 0x80 and backslashes too, as they are. Written
-// into out (size bytes, at least 1), cut short where it does not fit.
+// one line and unambiguous: LF as \n, tab as \t, the other bytes below
+// 0x20, 0x7F and UTF-8's C1 controls (C2 80 to C2 9F) as \xHH a byte, a
+// backslash as \\ (but on Windows, where it parts the folders of a path);
+// the rest, UTF-8 among it, as it is. Written into out (size bytes); a
+// name that does not fit is shortened in its middle, its beginning and its
+// end around "...", never inside an escape or a UTF-8 sequence.
+// pm_shown_size is the room that messages give a name.
+constexpr size_t pm_shown_size = 512;
 void pm_printable(const char* text, char* out, size_t size);
 
 // Binary output written to a terminal garbles it, and the bytes of an

@@ -253,8 +253,8 @@ shared_rows() {  # name, good input, refusal
     # pty, is the terminal (the library's unit test covers its decision).
     [[ "$program" == *.exe ]] && return
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'new\nline\ttab\001\177\\é.x' < /dev/null
-    check "a file name's control characters are escaped: one line" \
-        test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\é.x: No such file or directory"
+    check "a file name's control characters and backslashes are escaped: one line" \
+        test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\\\é.x: No such file or directory"
     printf 'XY\n' > $'odd\rname'
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'odd\rname' < /dev/null
     check "a stream's name keeps its escapes in later messages" grep -q "^$name: odd\\\\x0Dname: " err.txt

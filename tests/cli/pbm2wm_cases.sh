@@ -185,14 +185,14 @@ held_wrong_inputs 'not a PBM image \(it starts with neither P1 nor P4\)' \
     '; a PBM bitmap is needed \(an image tool can convert it: @see:Converting other images@\)' wrong_pbm
 
 # The program's name as the system gives it, however long: messages and
-# --version take at most 255 characters of it. (Under an emulator, the
-# name given is the emulator's.)
+# --version show at most 255 characters of it, its beginning and its end.
+# (Under an emulator, the name given is the emulator's.)
 if [ ${#runner[@]} -eq 0 ]; then
     long_name=$(repeat x 300)
     (exec -a "$long_name" "$program" --version) > out.bin 2> err.txt
     status=$?
-    check "a 300-character program name is cut to 255" \
-        test "$status $(cut -d ' ' -f 1 out.bin | tr -d '\n' | wc -c | tr -d ' ')" = "0 255"
+    check "a 300-character program name is shortened to 255 in its middle" \
+        test "$status $(cut -d ' ' -f 1 out.bin)" = "0 $(repeat x 126)...$(repeat x 126)"
 fi
 
 # Windows: the runtime expands wildcards before the arguments are counted,

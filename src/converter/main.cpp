@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
                                "as in: pbm2wm image.pbm > image.wm");
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_pbm_to_wm(input);
-    exit(EXIT_SUCCESS);
+    pm_close_output(stdout);
+    return EXIT_SUCCESS;
 }

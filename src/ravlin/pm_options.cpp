@@ -44,7 +44,7 @@ void prepare_standard_streams() {
 
 // An answer that did not reach standard output is a failure like any other.
 [[noreturn]] void exit_after_answer() {
-    pm_flush_output(stdout);
+    pm_close_output(stdout);
     exit(EXIT_SUCCESS);
 }
 

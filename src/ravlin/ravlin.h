@@ -187,6 +187,10 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 // Pushes what is buffered out of an output stream; a stream that failed at
 // any point (a full disk, a closed descriptor) is a write error.
 void pm_flush_output(FILE* stream);
+// The same, then closes the stream, as every run that succeeds ends with
+// standard output: a write error that only the close reports (NFS, a
+// quota) fails the run too.
+void pm_close_output(FILE* stream);
 
 // How many rows of stride bytes (at least 1) one batch takes: as many as
 // fill pm_batch_size, at least 1, at most rows.

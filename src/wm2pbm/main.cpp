@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     }
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_wm_to_pbm(input, stdout, plain);
-    exit(EXIT_SUCCESS);
+    pm_close_output(stdout);
+    return EXIT_SUCCESS;
 }

@@ -249,6 +249,20 @@ shared_rows() {  # name, good input, refusal
         test "$(sed -n 1p help_end.txt)|$(sed -n 3p help_end.txt)" = "|$manual" -a \
         "$(sed -n 2p help_end.txt | grep -c "^Example: $name [a-z]*\.[a-z]* > [a-z]*\.[a-z]*$")" = 1
 
+    # Standard output's close fails (a preloaded fclose, where the build
+    # has one): a conversion and the answers fail like any write.
+    if [ -n "${PBM2WM_CLOSE_FAILS:-}" ]; then
+        local each
+        for each in "$good" --help --version; do
+            # ASan wants its runtime first among the preloads; it is in
+            # the program, which is first anyway.
+            LD_PRELOAD=$PBM2WM_CLOSE_FAILS ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+                "$program" "$each" < /dev/null > out.bin 2> err.txt
+            check "standard output's failing close fails the run: $each" \
+                test "$? $(cat err.txt)" = "1 $name: write error: Input/output error"
+        done
+    fi
+
     # Windows names cannot hold control characters; there a console, not a
     # pty, is the terminal (the library's unit test covers its decision).
     [[ "$program" == *.exe ]] && return

@@ -20,6 +20,13 @@ void pm_flush_output(FILE* stream) {
     if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
 }
 
+void pm_close_output(FILE* stream) {
+    pm_flush_output(stream);
+    // Some file systems (NFS, a quota) report a failed write only here.
+    errno = 0;
+    if (fclose(stream) != 0) pm_write_error();
+}
+
 int pm_readbiglong(FILE* stream, int32_t* value) {
     pm_record* record = pm_record_of(stream);
     uint32_t bits = 0;

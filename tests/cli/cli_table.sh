@@ -263,9 +263,37 @@ shared_rows() {  # name, good input, refusal
         done
     fi
 
+    # A long name or option word is shortened in its middle, so that the
+    # reason ends the line; C1 controls are escaped.
+    local long_path
+    long_path=$(printf "$(repeat d 200)/%s" 1 2 3 4 5)/missing.$(repeat e 100)
+    shown_and_reason "a long file name is shortened in its middle" 1 \
+        "$name: $(regex_quote "${long_path:0:254}...${long_path: -254}"): [A-Za-z ]+\$" "$long_path"
+    shown_and_reason "a long option word is shortened in its middle" 1 \
+        "$name: unknown option '-$(repeat o 253)\.\.\.$(repeat o 254)'; usage: $name [^;]*; $name --help lists the options\$" \
+        "-$(repeat o 1000)"
+    shown_and_reason "UTF-8's C1 controls are escaped" 1 \
+        "$name: nel\\\\xC2\\\\x85csi\\\\xC2\\\\x9B\\.x: No such file or directory\$" $'nel\xc2\x85csi\xc2\x9b.x'
+    # A name with blanks typed without quotes: the words, joined by single
+    # blanks, name a file.
+    local spaced="my terminal copy.${good##*.}"
+    cp "$good" "$spaced"
+    shown_and_reason "too many arguments that name a file together: put its name in quotes" 1 \
+        "$name: too many arguments \(3\) \(a file named \"$(regex_quote "$spaced")\" exists: put its name in quotes\); usage: $name " \
+        $spaced
+
     # Windows names cannot hold control characters; there a console, not a
     # pty, is the terminal (the library's unit test covers its decision).
     [[ "$program" == *.exe ]] && return
+    printf 'XY\n' > $'back\\slash\tand copy.x'
+    shown_and_reason "the quoting hint shows the name escaped" 1 \
+        "$name: too many arguments \(2\) \(a file named \"back\\\\\\\\slash\\\\tand copy\\.x\" exists: put its name in quotes\); " \
+        $'back\\slash\tand' copy.x
+    shown_and_reason "an option word that looks like a file is escaped in the hints too" 1 \
+        "$name: unknown option '-a\\\\nb\\.x'; usage: $name [^;]* \(a file whose name starts with \"-\": $name -- -a\\\\nb\\.x, or $name \\./-a\\\\nb\\.x\\); $name --help lists the options\$" \
+        $'-a\nb.x'
+    printf 'XY\n' > $'\001'
+    shown_and_reason "a name of one control character keeps its escape in later messages" 1 "$name: \\\\x01: " $'\001'
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'new\nline\ttab\001\177\\é.x' < /dev/null
     check "a file name's control characters and backslashes are escaped: one line" \
         test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\\\é.x: No such file or directory"
@@ -286,6 +314,17 @@ shared_rows() {  # name, good input, refusal
     terminal_case "the terminal is checked before the input is opened" "$good" 1 "^$name: standard output is a terminal; " 1 missing.file
     terminal_case "the command line is checked before the terminal" "$good" 1 "^$name: too many arguments \(2\)" 1 "$good" "$good"
     terminal_case "help goes to a terminal" "$good" 0 "^Example: " "$(wc -l < help_all.txt | tr -d ' ')" --help
+}
+
+# A run that fails with one line: name, status, the line's regex (matched
+# whole), then the arguments.
+shown_and_reason() {
+    local what=$1 status=$2 line=$3 got
+    shift 3
+    run_to capture timeout "$run_timeout" "${runner[@]}" "$program" "$@" < /dev/null
+    got=$?
+    tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
+    check "$what" test "$got $(wc -l < err.txt | tr -d ' ')" = "$status 1" -a "$(grep -cE -- "^$line" err.txt)" = 1
 }
 
 check() {  # name, then a command that must succeed

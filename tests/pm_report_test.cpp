@@ -1,5 +1,6 @@
 // The library's command line: long options by their whole name or any
 // beginning that no other option has, after one dash or two.
+#include "pm_setup.h"
 #include "ravlin.h"
 #include "test_support.h"
 
@@ -66,6 +67,61 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
                   "ambiguous option '-pla' (could be --plain or --plane)", 0),
               0u);
 }
+
+// Every candidate of an ambiguous beginning is named, however long the
+// names are.
+TEST(PmOptions, EveryAmbiguousCandidateIsNamedHoweverLong) {
+    std::vector<std::string> long_names;
+    for (int i = 0; i < 16; ++i) long_names.push_back(std::string(60, 'n') + "-" + std::to_string(i));
+    const char* names[16];
+    for (int i = 0; i < 16; ++i) names[i] = long_names[static_cast<size_t>(i)].c_str();
+    std::string message = failure_of([&] { pm_match_long_option("-n", names, 16); });
+    std::string expected = "ambiguous option '-n' (could be --" + long_names[0];
+    for (int i = 1; i < 15; ++i) expected += ", --" + long_names[static_cast<size_t>(i)];
+    expected += " or --" + long_names[15] + "); usage: ";
+    EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+}
+
+// The program's name is argv[0]'s last part, without .exe or .EXE; where
+// that leaves nothing, the name it had stays.
+TEST(PmReport, TheProgramIsNamedByItsFileName) {
+    struct example {
+        const char* argv0;
+        const char* name;
+    };
+    const example examples[] = {
+        {"/usr/bin/pbm2wm", "pbm2wm"}, {"bin/wm2pbm.exe", "wm2pbm"}, {"WM2PBM.EXE", "WM2PBM"},
+        {"dir/.exe", "WM2PBM"},        {"bin/", "WM2PBM"},           {"", "WM2PBM"},
+        {"prog.exe.old", "prog.exe.old"}, {"new\nline", "new\\nline"},
+    };
+    for (const auto& each : examples) {
+        pm_name_program(each.argv0);
+        EXPECT_STREQ(pm_program_name(), each.name) << each.argv0;
+    }
+}
+
+#if GTEST_HAS_DEATH_TEST
+// Usage fails with status 1: "too many arguments" only where the operands
+// are more than the usage line's places.
+TEST(PmReportDeathTest, UsageSaysTooManyOnlyForMoreOperandsThanPlaces) {
+    char one[] = "one";
+    char two[] = "two";
+    char* words[] = {one, two, nullptr};
+    pm_name_program("prog");
+    EXPECT_EXIT(
+        {
+            pm_count_operands(1, words);
+            pm_usage("[file]");
+        },
+        testing::ExitedWithCode(1), "^usage: prog \\[file\\]");
+    EXPECT_EXIT(
+        {
+            pm_count_operands(2, words);
+            pm_usage("[--plain] [file]");
+        },
+        testing::ExitedWithCode(1), "^prog: too many arguments \\(2\\); usage: prog ");
+}
+#endif
 
 // A program's options all count: more than the library's table holds is a
 // failure, not a silent loss of the last ones.

@@ -162,14 +162,16 @@ run_table() {
 
 # Runs the program with standard output and error on a terminal (a pty,
 # through script(1)), standard input from the file given first: its status,
-# and what the terminal showed in tty.txt, without the pty's CRs.
+# and what the terminal showed in tty.txt, without the pty's CRs. Where
+# terminal_redirect is set ("> out.bin", "2> err.txt"), it redirects one
+# of them away from the terminal.
 on_terminal() {  # stdin file, arguments...
     local stdin_file=$1 command status
     shift
     # The input is redirected inside: what script(1) reads itself it types
     # into the terminal.
     printf -v command '%q ' timeout "$run_timeout" "${runner[@]}" "$program" "$@"
-    printf -v command '%s < %q' "$command" "$stdin_file"
+    printf -v command '%s < %q %s' "$command" "$stdin_file" "${terminal_redirect:-}"
     script -qec "$command" /dev/null < /dev/null > tty.txt 2>&1
     status=$?
     tr -d '\r' < tty.txt > tty.tmp && mv tty.tmp tty.txt
@@ -294,6 +296,7 @@ shared_rows() {  # name, good input, refusal
         $'-a\nb.x'
     printf 'XY\n' > $'\001'
     shown_and_reason "a name of one control character keeps its escape in later messages" 1 "$name: \\\\x01: " $'\001'
+    locked_directory_row
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'new\nline\ttab\001\177\\é.x' < /dev/null
     check "a file name's control characters and backslashes are escaped: one line" \
         test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\\\é.x: No such file or directory"
@@ -314,6 +317,38 @@ shared_rows() {  # name, good input, refusal
     terminal_case "the terminal is checked before the input is opened" "$good" 1 "^$name: standard output is a terminal; " 1 missing.file
     terminal_case "the command line is checked before the terminal" "$good" 1 "^$name: too many arguments \(2\)" 1 "$good" "$good"
     terminal_case "help goes to a terminal" "$good" 0 "^Example: " "$(wc -l < help_all.txt | tr -d ' ')" --help
+    # The check looks at standard output alone.
+    : > out.bin
+    terminal_redirect='> out.bin' on_terminal "$good" "$good"
+    check "standard output redirected, standard error on a terminal: converted" \
+        test "$? $(wc -l < tty.txt | tr -d ' ')" = "0 0" -a -s out.bin
+    : > err.txt
+    terminal_redirect='2> err.txt' on_terminal "$good" "$good"
+    check "standard error redirected, standard output on a terminal: refused" \
+        test "$? $(wc -l < tty.txt | tr -d ' ') $(grep -c "^$name: standard output is a terminal; " err.txt)" = "1 0 1"
+}
+
+# A directory that its user may not read is named as a directory all the
+# same (not "Permission denied"). Root reads any, so as root the program
+# runs as nobody (setpriv), from a copy that nobody may run, in a scratch
+# folder nobody may enter. Native runs only: an emulator's user is its own.
+locked_directory_row() {
+    [ ${#runner[@]} -eq 0 ] || return
+    mkdir locked && chmod 000 locked
+    local as_user=() copy=$program
+    if [ "$(id -u)" = 0 ]; then
+        if ! command -v setpriv > /dev/null; then
+            echo "setpriv(1) is not installed: a locked directory is not tried as a user (Debian: apt-get install util-linux)"
+            return
+        fi
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 755 .
+        copy=bin/$(basename "$program")
+        mkdir -p bin && cp "$program" "$copy" && chmod 755 bin "$copy"
+    fi
+    run_to capture "${as_user[@]}" "$copy" locked < /dev/null
+    check "a directory its user may not read is named as a directory" \
+        test "$? $(grep -c "^$program_name: locked: is a directory, not [a-zA-Z ]*\$" err.txt)" = "1 1"
 }
 
 # A run that fails with one line: name, status, the line's regex (matched

@@ -219,6 +219,14 @@ fi
 # wrapped size. Given 256 MiB of address space, it runs out after reading
 # about 64 MB of one raw row. (A plain row, a bit a digit, would need a
 # gigabyte of digits; it grows through the same code.)
+# A 64-bit process given 128 MiB: the same row fails at a step of its
+# growth, and the message names the row, not the step (not under the
+# sanitizers, whose shadow memory needs more).
+if [ ${#runner[@]} -eq 0 ] && [ -z "${PBM2WM_SANITIZED:-}" ] && ! runs_32bit_x86; then
+    { printf 'P4\n2147483640 1\n'; repeat '\0' 200000000; } | (ulimit -v 131072 && exec "$program") > out.bin 2> err.txt
+    check "a raw row past 128 MiB names the row" \
+        test "$? $(hex_of out.bin) $(cat err.txt)" = "1 $(header_only 2147483640 1) pbm2wm: out of memory (a row of 268435455 bytes)"
+fi
 if runs_32bit_x86; then
     { printf 'P4\n2147483640 1\n'; repeat '\377' 200000000; } | in_256_mib > out.bin 2> err.txt
     status=$?

@@ -20,9 +20,7 @@ const pm_program pbm2wm = {
     "pbm2wm image.pbm > image.wm",
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int convert(int argc, char** argv) {
     pm_set_program(pbm2wm);
     pbm_init(&argc, argv);
     if (argc > 2) pm_usage(pbm2wm.arguments);
@@ -33,3 +31,13 @@ int main(int argc, char** argv) {
     pm_close_output(stdout);
     return EXIT_SUCCESS;
 }
+
+}  // namespace
+
+// Windows gives the arguments whole as UTF-16, wildcards expanded by their
+// wide names; the library takes them as UTF-8.
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) { return convert(argc, pm_utf8_arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return convert(argc, argv); }
+#endif

@@ -10,14 +10,17 @@
 #include <string>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #if defined(__MINGW32__)
 // Every program expands wildcards in its arguments before they are counted,
 // as a shell would; the Windows command line leaves that to the program,
-// and the runtime's start-up does it when this is set.
+// and the runtime's start-up does it when this is set (by the files' wide
+// names, for wmain).
 int _dowildcard = -1;
 #endif
 
@@ -120,6 +123,22 @@ int long_option_names(const char* names[most_options]) {
 void take_program_option(int index) { *pm_this_program().options[index - version_option - 1].seen = true; }
 
 }  // namespace
+
+#if defined(_WIN32)
+char** pm_utf8_arguments(int argc, wchar_t** wide) {
+    auto** arguments = static_cast<char**>(calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
+    if (arguments == nullptr) pm_error("out of memory (the arguments)");
+    for (int i = 0; i < argc; ++i) {
+        // A lone surrogate becomes U+FFFD, a name that no file has.
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        arguments[i] = static_cast<char*>(malloc(size > 0 ? static_cast<size_t>(size) : 1));
+        if (arguments[i] == nullptr) pm_error("out of memory (the arguments)");
+        arguments[i][0] = '\0';
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], size, nullptr, nullptr);
+    }
+    return arguments;
+}
+#endif
 
 int pm_match_long_option(const char* word, const char* const* names, int count) {
     if (word[0] != '-') return -1;

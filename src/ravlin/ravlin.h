@@ -62,6 +62,13 @@ const char* pm_program_input();
 // argv hold the program name and the operands. Also puts the standard
 // streams into binary mode and gives each a 4 KiB buffer of its own.
 void pbm_init(int* argc, char** argv);
+#if defined(_WIN32)
+// The arguments of wmain in UTF-8, as the library takes names: a name
+// outside the code page stays itself (the narrow arguments would hold "?"
+// in its place, which a wildcard expansion could take for another file).
+// Made once, for the rest of the run.
+char** pm_utf8_arguments(int argc, wchar_t** wide);
+#endif
 
 // Which of count long option names word names, after one dash or two: the
 // whole name, or a beginning that no other name has ("-p", "--pla" for

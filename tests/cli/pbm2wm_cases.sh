@@ -212,6 +212,23 @@ if [[ "$program" == *.exe ]]; then
     status=$?
     check "a wildcard that matches nothing names no file" \
         test "$status $(tr -d '\r' < err.txt)" = "1 pbm2wm: *.none: No such file or directory"
+    # Names outside the code page: the file opens, by name or by a
+    # wildcard; a missing one is named, and no other file is converted in
+    # its place (the narrow arguments would hold "?" for its letters, and
+    # "?" would match "a").
+    mkdir outside
+    cp ten.pbm "outside/ω日.pbm"
+    cp ten_raw.pbm outside/a.pbm
+    (cd outside && "${runner[@]}" "$program" "ω日.pbm" > ../out.bin 2> ../err.txt)
+    check "a name outside the code page opens" test "$? $(hex_of out.bin)" = "0 $ten_wm"
+    (cd outside && "${runner[@]}" "$program" "ω*.pbm" > ../out.bin 2> ../err.txt)
+    check "a wildcard matches a name outside the code page" test "$? $(hex_of out.bin)" = "0 $ten_wm"
+    (cd outside && "${runner[@]}" "$program" "ω.pbm" > ../out.bin 2> ../err.txt)
+    status=$?
+    check "a missing name outside the code page is named, and no other file converted" \
+        test "$status $(wc -c < out.bin | tr -d ' ') $(tr -d '\r' < err.txt)" = "1 0 pbm2wm: ω.pbm: No such file or directory"
+    (cd outside && "${runner[@]}" "$program" "ω日.pbm" a.pbm > ../out.bin 2> ../err.txt)
+    check "names outside the code page are counted as they are" grep -q '^pbm2wm: too many arguments (2)' err.txt
 fi
 
 # A 32-bit process: a row near the width limit cannot be had, and its

@@ -69,6 +69,16 @@ void pbm_init(int* argc, char** argv);
 // Made once, for the rest of the run.
 char** pm_utf8_arguments(int argc, wchar_t** wide);
 #endif
+// A program's entry, which runs run(argc, argv): main, and on Windows
+// wmain, which takes the arguments whole as UTF-16 (wildcards expanded by
+// the files' wide names) and hands them on in UTF-8.
+#if defined(_WIN32)
+#define PM_MAIN(run) \
+    int wmain(int argc, wchar_t** argv) { return run(argc, pm_utf8_arguments(argc, argv)); }
+#else
+#define PM_MAIN(run) \
+    int main(int argc, char** argv) { return run(argc, argv); }
+#endif
 
 // Which of count long option names word names, after one dash or two: the
 // whole name, or a beginning that no other name has ("-p", "--pla" for

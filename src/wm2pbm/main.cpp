@@ -40,10 +40,4 @@ int convert(int argc, char** argv) {
 
 }  // namespace
 
-// Windows gives the arguments whole as UTF-16, wildcards expanded by their
-// wide names; the library takes them as UTF-8.
-#if defined(_WIN32)
-int wmain(int argc, wchar_t** argv) { return convert(argc, pm_utf8_arguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return convert(argc, argv); }
-#endif
+PM_MAIN(convert)

@@ -264,10 +264,24 @@ TEST(PbmReader, TheReadersKeepToTheirCallersRows) {
     pbm_readpbmrow(stream, row, 3, got.format);
     EXPECT_EQ(std::string(row, row + 3), std::string("\0\1\0", 3));
     pm_freerow(row);
-    // Asked for no rows, the packed reader reads none.
+    // Asked for no rows, the packed reader reads none: after the last row,
+    // and at the start of a raster, raw or plain, whose rows the per-pixel
+    // reader may then read (it refuses an image the packed one read ahead
+    // in).
     pm_growing_row rows;
     EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 3, 0, got.format), 0);
     pm_close(stream);
+    for (const char* pbm : {"P4 8 2\n\x81\x42", "P1 8 2\n10000001 01000010\n"}) {
+        stream = stream_with(pbm);
+        got = read_header(stream);
+        EXPECT_EQ(pbm_readpbmrows_packed(stream, &rows, 8, 0, got.format), 0) << pbm;
+        unsigned char pixels[8];
+        EXPECT_EQ(failure_of([&] { pbm_readpbmrow(stream, pixels, 8, got.format); }), "") << pbm;
+        EXPECT_EQ(std::string(pixels, pixels + 8), std::string("\1\0\0\0\0\0\0\1", 8)) << pbm;
+        ASSERT_EQ(pbm_readpbmrows_packed(stream, &rows, 8, 1, got.format), 1) << pbm;
+        EXPECT_EQ(rows.bytes[0], 0x42) << pbm;
+        pm_close(stream);
+    }
     // A plain image read by the packed reader, then the next one on the
     // stream by the per-pixel reader: the refusal is for the image the
     // packed one began, not for the stream.

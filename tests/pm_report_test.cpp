@@ -1,11 +1,16 @@
 // The library's command line: long options by their whole name or any
 // beginning that no other option has, after one dash or two.
+#include "pm_setup.h"
 #include "ravlin.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -62,6 +67,61 @@ TEST(PmOptions, ALongOptionIsNamedByAnyBeginningThatFitsItAlone) {
                   "ambiguous option '-pla' (could be --plain or --plane)", 0),
               0u);
 }
+
+// Every candidate of an ambiguous beginning is named, however long the
+// names are.
+TEST(PmOptions, EveryAmbiguousCandidateIsNamedHoweverLong) {
+    std::vector<std::string> long_names;
+    for (int i = 0; i < 16; ++i) long_names.push_back(std::string(60, 'n') + "-" + std::to_string(i));
+    const char* names[16];
+    for (int i = 0; i < 16; ++i) names[i] = long_names[static_cast<size_t>(i)].c_str();
+    std::string message = failure_of([&] { pm_match_long_option("-n", names, 16); });
+    std::string expected = "ambiguous option '-n' (could be --" + long_names[0];
+    for (int i = 1; i < 15; ++i) expected += ", --" + long_names[static_cast<size_t>(i)];
+    expected += " or --" + long_names[15] + "); usage: ";
+    EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+}
+
+// The program's name is argv[0]'s last part, without .exe or .EXE; where
+// that leaves nothing, the name it had stays.
+TEST(PmReport, TheProgramIsNamedByItsFileName) {
+    struct example {
+        const char* argv0;
+        const char* name;
+    };
+    const example examples[] = {
+        {"/usr/bin/pbm2wm", "pbm2wm"}, {"bin/wm2pbm.exe", "wm2pbm"}, {"WM2PBM.EXE", "WM2PBM"},
+        {"dir/.exe", "WM2PBM"},        {"bin/", "WM2PBM"},           {"", "WM2PBM"},
+        {"prog.exe.old", "prog.exe.old"}, {"new\nline", "new\\nline"},
+    };
+    for (const auto& each : examples) {
+        pm_name_program(each.argv0);
+        EXPECT_STREQ(pm_program_name(), each.name) << each.argv0;
+    }
+}
+
+#if GTEST_HAS_DEATH_TEST
+// Usage fails with status 1: "too many arguments" only where the operands
+// are more than the usage line's places.
+TEST(PmReportDeathTest, UsageSaysTooManyOnlyForMoreOperandsThanPlaces) {
+    char one[] = "one";
+    char two[] = "two";
+    char* words[] = {one, two, nullptr};
+    pm_name_program("prog");
+    EXPECT_EXIT(
+        {
+            pm_count_operands(1, words);
+            pm_usage("[file]");
+        },
+        testing::ExitedWithCode(1), "^usage: prog \\[file\\]");
+    EXPECT_EXIT(
+        {
+            pm_count_operands(2, words);
+            pm_usage("[--plain] [file]");
+        },
+        testing::ExitedWithCode(1), "^prog: too many arguments \\(2\\); usage: prog ");
+}
+#endif
 
 // A program's options all count: more than the library's table holds is a
 // failure, not a silent loss of the last ones.
@@ -133,17 +193,80 @@ TEST(PmTerminal, OnlyATerminalIsOne) {
 #endif
 }
 
-// Names from outside are shown on one line, whatever they hold.
+// Names from outside are shown on one line and unambiguous, whatever they
+// hold: no two names look alike, and no byte reaches the terminal as a
+// control.
 TEST(PmPrintable, ControlCharactersAreEscapedTheRestKept) {
-    char shown[64];
-    pm_printable("a\nb\tc\rd\x1F\x7F\\\xC3\xA9 e", shown, sizeof shown);
-    EXPECT_STREQ(shown, "a\\nb\\tc\\x0Dd\\x1F\\x7F\\\xC3\xA9 e");
-    // Cut where it does not fit, never inside an escape.
-    char small[6];
-    pm_printable("abc\ncd", small, sizeof small);
-    EXPECT_STREQ(small, "abc\\n");
-    pm_printable("abcd\ncd", small, sizeof small);
-    EXPECT_STREQ(small, "abcd");
+    char shown[pm_shown_size];
+#if defined(_WIN32)
+    const std::string backslash = "\\";  // the folders' separator, as it is
+#else
+    const std::string backslash = "\\\\";
+#endif
+    struct example {
+        const char* name;
+        std::string shown;
+    };
+    const example examples[] = {
+        {"a\nb\tc\rd\x1F\x7F\xC3\xA9 e", "a\\nb\\tc\\x0Dd\\x1F\\x7F\xC3\xA9 e"},
+        {"a\\nb", "a" + backslash + "nb"},  // not the same as a line end
+        {"a\\x0A", "a" + backslash + "x0A"},
+        // C1 controls (NEL, CSI), and the characters around them kept.
+        {"\xC2\x85\xC2\x9B[2J\xC2\x80\xC2\x9F\xC2\xA0\xC2\x7F", "\\xC2\\x85\\xC2\\x9B[2J\\xC2\\x80\\xC2\\x9F\xC2\xA0\xC2\\x7F"},
+        {"\x85\xC2", "\x85\xC2"},  // no UTF-8, as it is
+    };
+    for (const auto& each : examples) {
+        pm_printable(each.name, shown, sizeof shown);
+        EXPECT_EQ(shown, each.shown) << each.name;
+    }
+}
+
+TEST(PmPrintable, ALongNameIsShortenedInItsMiddleBetweenWholeCharacters) {
+    char shown[pm_shown_size];
+    // Just fits, and one more: 508 characters kept, 254 at each end.
+    std::string fits(pm_shown_size - 1, 'a');
+    pm_printable(fits.c_str(), shown, sizeof shown);
+    EXPECT_EQ(shown, fits);
+    std::string longer = "<" + std::string(pm_shown_size, 'b') + ">";
+    pm_printable(longer.c_str(), shown, sizeof shown);
+    EXPECT_EQ(shown, "<" + std::string(253, 'b') + "..." + std::string(253, 'b') + ">");
+    // Around the middle, escapes and UTF-8 sequences are kept whole or left
+    // out whole, at every alignment: the shown beginning and end are the
+    // whole name's shown form, cut where one character's form ends.
+    struct unit {
+        const char* bytes;
+        const char* shown;
+    };
+    const unit units[] = {{"\x01", "\\x01"}, {"\xC3\xA9", "\xC3\xA9"}, {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+                          {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, {"\xC2\x85", "\\xC2\\x85"}, {"\n", "\\n"}};
+    for (size_t offset = 0; offset < 8; ++offset) {
+        std::string name(offset, 'x');
+        std::string whole(offset, 'x');
+        std::vector<size_t> boundaries;
+        for (size_t i = 0; i <= offset; ++i) boundaries.push_back(i);
+        for (size_t i = 0; name.size() < 3 * pm_shown_size; ++i) {
+            name += units[i % 6].bytes;
+            whole += units[i % 6].shown;
+            boundaries.push_back(whole.size());
+        }
+        pm_printable(name.c_str(), shown, sizeof shown);
+        std::string got = shown;
+        size_t gap = got.find("...");
+        ASSERT_NE(gap, std::string::npos) << offset;
+        std::string head = got.substr(0, gap);
+        std::string tail = got.substr(gap + 3);
+        EXPECT_LE(got.size(), pm_shown_size - 1);
+        EXPECT_GE(got.size(), pm_shown_size - 1 - 2 * 8) << offset;  // at most a character's form short at each end
+        EXPECT_EQ(whole.compare(0, head.size(), head), 0) << offset;
+        EXPECT_EQ(whole.compare(whole.size() - tail.size(), tail.size(), tail), 0) << offset;
+        auto is_boundary = [&](size_t at) { return std::find(boundaries.begin(), boundaries.end(), at) != boundaries.end(); };
+        EXPECT_TRUE(is_boundary(head.size())) << offset << ": " << head;
+        EXPECT_TRUE(is_boundary(whole.size() - tail.size())) << offset << ": " << tail;
+    }
+    // A last character longer than the end's room: the gap still shows.
+    std::string ending = std::string(600, 'a') + "\x01";
+    pm_printable(ending.c_str(), shown, 10);
+    EXPECT_STREQ(shown, "aaa...");
 }
 
 }  // namespace

@@ -292,6 +292,50 @@ TEST(PmStream, MessagesNameTheFile) {
     EXPECT_EQ(directory.rfind(".: is a directory, not ", 0), 0u) << directory;
 }
 
+TEST(PmStream, ARowOfNoElementSizeOrOfANegativeCountIsRefused) {
+    EXPECT_EQ(failure_of([] { pm_allocrow(5, 0); }), "invalid row size 5 x 0");
+    EXPECT_EQ(failure_of([] { pm_allocrow(-1, 1); }), "invalid row size -1 x 1");
+    EXPECT_EQ(failure_of([] { pm_freerow(pm_allocrow(0, 1)); }), "");
+}
+
+// A stream whose error flag its caller left set (a write tried on it): its
+// rows are read to the end all the same, and the close reports the flag.
+TEST(PmStream, AStaleErrorFlagStopsNoReadAndIsReportedAtTheClose) {
+    std::string pbm = raw_rows(70000);
+    FILE* stream = fopen(file_with(pbm).c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(fputc('x', stream), EOF);
+    ASSERT_TRUE(ferror(stream));
+    conversion got = convert_stream_reporting(stream);
+#if !defined(_WIN32)
+    // Windows' C library forgets the flag at the next read.
+    EXPECT_EQ(got.failure, read_error_of(EIO));
+#endif
+    EXPECT_TRUE(got.bytes == convert(pbm)) << got.bytes.size() << " bytes";
+}
+
+// A run that fails closes what the library read, standard input excepted.
+TEST(PmStream, AFailedRunLeavesStandardInputOpen) {
+    if (!descriptor_is_open(0)) GTEST_SKIP() << "this test runs with no standard input";
+    pm_begin_raster(stdin, 0, 0);  // the library's from here on
+    EXPECT_EQ(failure_of([] { pm_error("a failure"); }), "a failure");
+    EXPECT_TRUE(descriptor_is_open(0));
+}
+
+// Flushing a stream whose earlier write failed is a write error, with the
+// reason that write left.
+TEST(PmStream, FlushingAStreamThatFailedBeforeGivesThatFailure) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    install_throwing_error_handler();
+    std::string written;
+    FILE* output = output_failing_once(1, ENOSPC, 4, &written);
+    for (char c : std::string("abcdefgh")) fputc(c, output);
+    ASSERT_TRUE(ferror(output));
+    ASSERT_EQ(errno, ENOSPC);
+    EXPECT_EQ(failure_of([&] { pm_flush_output(output); }), std::string("write error: ") + strerror(ENOSPC));
+    fclose(output);
+}
+
 TEST(PmStream, AllocationFailureIsOutOfMemory) {
     for (int elements : {INT32_MAX, INT32_MAX / 2 + 1}) {
         std::string message = failure_of([&] {

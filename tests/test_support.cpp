@@ -271,9 +271,41 @@ int close_failing_source(void* cookie) {
     return -1;
 }
 
+struct failing_sink {
+    int failing_write;
+    int reason;
+    std::string* written;
+    int writes;
+    char buffer[64];  // the stream's, as small as a test asks
+};
+
+ssize_t write_failing_once(void* cookie, const char* buffer, size_t size) {
+    auto* sink = static_cast<failing_sink*>(cookie);
+    if (++sink->writes == sink->failing_write) {
+        errno = sink->reason;
+        return -1;
+    }
+    sink->written->append(buffer, size);
+    return static_cast<ssize_t>(size);
+}
+
+int close_failing_sink(void* cookie) {
+    delete static_cast<failing_sink*>(cookie);
+    return 0;
+}
+
 }  // namespace
 
 bool has_custom_streams() { return true; }
+
+FILE* output_failing_once(int failing_write, int reason, size_t buffer_size, std::string* written) {
+    cookie_io_functions_t functions{nullptr, write_failing_once, nullptr, close_failing_sink};
+    auto* sink = new failing_sink{failing_write, reason, written, 0, {}};
+    FILE* stream = fopencookie(sink, "wb", functions);
+    if (stream == nullptr || buffer_size > sizeof sink->buffer) throw std::runtime_error("cannot make a failing output");
+    setvbuf(stream, buffer_size == 0 ? nullptr : sink->buffer, buffer_size == 0 ? _IONBF : _IOFBF, buffer_size);
+    return stream;
+}
 
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
     cookie_io_functions_t functions{read_failing_once, nullptr, nullptr, close_failing_source};
@@ -283,6 +315,7 @@ FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
 #else
 bool has_custom_streams() { return false; }
 FILE* stream_failing(const std::string&, const failing_stream&) { return nullptr; }
+FILE* output_failing_once(int, int, size_t, std::string*) { return nullptr; }
 #endif
 
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {

@@ -111,6 +111,11 @@ struct failing_stream {
 };
 FILE* stream_failing(const std::string& bytes, const failing_stream& plan);
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read);
+// A writing stream whose failing_write-th write to the system (counted
+// from 1) fails with reason, once; the others take every byte, into
+// *written. Unbuffered (buffer_size 0), each byte is a write of its own;
+// else the C library's buffer is buffer_size bytes (at most 64).
+FILE* output_failing_once(int failing_write, int reason, size_t buffer_size, std::string* written);
 
 // The message of a read that failed with this reason, on a stream the
 // library did not open: "input: read error: REASON".

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 using namespace test_support;
 
 namespace {
@@ -110,10 +114,14 @@ TEST(BitmapWriter, ManyRowsInOneCallAllGetTheirWhiteFill) {
     // More than 64 KiB of rows in one call, all black, fill bits black
     // too: every row of the bitmap must end in white. At 2 bytes a row
     // (narrow) and at 32 (wide) a row ends on a batch's last byte; at 3 and
-    // 17 rows straddle batches.
-    for (int width : {10, 20, 130, 250}) {
+    // 17 rows straddle batches. The narrow rows' fill mask is as long as a
+    // batch, however many rows a call brings (200,000 of 3 bytes; 65,536
+    // of 1 byte reach its last byte).
+    const std::pair<int, int> sizes[] = {{10, 35005}, {20, 23338}, {130, 4122}, {250, 2192}, {20, 200000}, {7, 65536}};
+    for (const auto& size : sizes) {
+        int width = size.first;
+        int rows = size.second;
         int stride = (width + 7) / 8;
-        int rows = 70000 / stride + 5;
         std::string black(static_cast<size_t>(stride) * static_cast<size_t>(rows), '\xFF');
         std::string bitmap = written_by_writer([&] {
             wm_write_header(rows, width);
@@ -127,6 +135,18 @@ TEST(BitmapWriter, ManyRowsInOneCallAllGetTheirWhiteFill) {
     }
 }
 
+TEST(BitmapWriter, NoRowsWriteNothing) {
+    const unsigned char rows[3] = {0x00, 0x5A, 0xA5};
+    std::string bitmap = written_by_writer([&] {
+        wm_write_header(2, 8);
+        wm_add_rows_packed(rows + 1, 8, 0);
+        wm_add_rows_packed(rows + 1, 8, 2);
+        wm_add_rows_packed(rows + 1, 8, 0);
+        wm_finish_raster();
+    });
+    EXPECT_EQ(hex(bitmap.substr(14)), "A5 5A");
+}
+
 TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
     FILE* read_only = read_only_stream();
     wm_set_output(read_only);
@@ -134,6 +154,22 @@ TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
     EXPECT_EQ(message.rfind("write error", 0), 0u) << message;
     wm_set_output(nullptr);
     fclose(read_only);
+}
+
+// Each of the header's 14 bytes, its write failing alone: the header
+// never arrives cut without a write error.
+TEST(BitmapWriter, AHeaderByteThatFailsIsAWriteError) {
+    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
+    install_throwing_error_handler();
+    for (int failing = 1; failing <= 14; ++failing) {
+        std::string written;
+        FILE* output = output_failing_once(failing, ENOSPC, 0, &written);
+        wm_set_output(output);
+        EXPECT_EQ(failure_of([] { wm_write_header(3, 10); }), std::string("write error: ") + strerror(ENOSPC))
+            << "byte " << failing;
+        wm_set_output(nullptr);
+        fclose(output);
+    }
 }
 
 TEST(BitmapWriter, FailedRasterWriteStopsTheRunAtOnce) {

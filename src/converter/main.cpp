@@ -20,9 +20,7 @@ const pm_program pbm2wm = {
     "pbm2wm image.pbm > image.wm",
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int convert(int argc, char** argv) {
     pm_set_program(pbm2wm);
     pbm_init(&argc, argv);
     if (argc > 2) pm_usage(pbm2wm.arguments);
@@ -30,5 +28,10 @@ int main(int argc, char** argv) {
                                "as in: pbm2wm image.pbm > image.wm");
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_pbm_to_wm(input);
-    exit(EXIT_SUCCESS);
+    pm_close_output(stdout);
+    return EXIT_SUCCESS;
 }
+
+}  // namespace
+
+PM_MAIN(convert)

@@ -1,22 +1,26 @@
 // The command line: pbm_init names the program, prepares the standard
 // streams, takes the options (answering --help and --version) and counts
 // the operands that are left.
+#include "pm_files.h"
 #include "pm_setup.h"
 #include "ravlin.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <string>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #if defined(__MINGW32__)
 // Every program expands wildcards in its arguments before they are counted,
 // as a shell would; the Windows command line leaves that to the program,
-// and the runtime's start-up does it when this is set.
+// and the runtime's start-up does it when this is set (by the files' wide
+// names, for wmain).
 int _dowildcard = -1;
 #endif
 
@@ -43,7 +47,7 @@ void prepare_standard_streams() {
 
 // An answer that did not reach standard output is a failure like any other.
 [[noreturn]] void exit_after_answer() {
-    pm_flush_output(stdout);
+    pm_close_output(stdout);
     exit(EXIT_SUCCESS);
 }
 
@@ -82,14 +86,14 @@ void prepare_standard_streams() {
 // An unknown option that is likely a file's name: one that exists, or that
 // has a dot, as "-odd.pbm" has.
 bool looks_like_a_file(const char* word) {
-    struct stat status;
-    return strchr(word, '.') != nullptr || stat(word, &status) == 0;
+    bool directory = false;
+    return strchr(word, '.') != nullptr || pm_file_exists(word, &directory);
 }
 
 [[noreturn]] void report_unknown_option(const char* word) {
     const char* name = pm_program_name();
     const char* arguments = pm_this_program().arguments;
-    char shown[256];
+    char shown[pm_shown_size];
     pm_printable(word, shown, sizeof shown);
     if (looks_like_a_file(word)) {
         pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s); "
@@ -120,6 +124,22 @@ void take_program_option(int index) { *pm_this_program().options[index - version
 
 }  // namespace
 
+#if defined(_WIN32)
+char** pm_utf8_arguments(int argc, wchar_t** wide) {
+    auto** arguments = static_cast<char**>(calloc(static_cast<size_t>(argc) + 1, sizeof(char*)));
+    if (arguments == nullptr) pm_error("out of memory (the arguments)");
+    for (int i = 0; i < argc; ++i) {
+        // A lone surrogate becomes U+FFFD, a name that no file has.
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        arguments[i] = static_cast<char*>(malloc(size > 0 ? static_cast<size_t>(size) : 1));
+        if (arguments[i] == nullptr) pm_error("out of memory (the arguments)");
+        arguments[i][0] = '\0';
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], size, nullptr, nullptr);
+    }
+    return arguments;
+}
+#endif
+
 int pm_match_long_option(const char* word, const char* const* names, int count) {
     if (word[0] != '-') return -1;
     const char* rest = word[1] == '-' ? word + 2 : word + 1;
@@ -134,18 +154,19 @@ int pm_match_long_option(const char* word, const char* const* names, int count) 
         }
     }
     if (fitting <= 1) return found;
-    // "could be --a or --b", "could be --a, --b or --c"
-    char candidates[512] = "";
-    size_t used = 0;
-    for (int i = 0, listed = 0; i < count && used < sizeof candidates - 1; ++i) {
+    // "could be --a or --b", "could be --a, --b or --c": every one, however
+    // long the program's names.
+    std::string candidates;
+    for (int i = 0, listed = 0; i < count; ++i) {
         if (strncmp(rest, names[i], length) != 0) continue;
         ++listed;
-        const char* joint = listed == 1 ? "" : listed == fitting ? " or " : ", ";
-        int written = snprintf(candidates + used, sizeof candidates - used, "%s--%s", joint, names[i]);
-        if (written < 0) break;
-        used += static_cast<size_t>(written);
+        candidates += listed == 1 ? "" : listed == fitting ? " or " : ", ";
+        candidates += std::string("--") + names[i];
     }
-    pm_error("ambiguous option '%s' (could be %s); usage: %s %s", word, candidates, pm_program_name(), pm_this_program().arguments);
+    char shown[pm_shown_size];
+    pm_printable(word, shown, sizeof shown);
+    pm_error("ambiguous option '%s' (could be %s); usage: %s %s", shown, candidates.c_str(), pm_program_name(),
+             pm_this_program().arguments);
 }
 
 void pbm_init(int* argc, char** argv) {
@@ -179,5 +200,5 @@ void pbm_init(int* argc, char** argv) {
     }
     argv[kept] = nullptr;
     *argc = kept;
-    pm_count_operands(kept > 0 ? kept - 1 : 0);
+    pm_count_operands(kept > 0 ? kept - 1 : 0, argv + 1);
 }

@@ -1,4 +1,4 @@
-// Output: write errors, the final flush, and the big-endian integer
+// Output: write errors, the final flush and close, and the big-endian integer
 // writers (their readers are with the other reads, in pm_stream.cpp).
 #include "pm_stdio.h"
 #include "ravlin.h"
@@ -17,6 +17,13 @@ void pm_flush_output(FILE* stream) {
     // A write that failed before left its reason in errno; keep it.
     if (!ferror(stream)) errno = 0;
     if (fflush(stream) != 0 || ferror(stream)) pm_write_error();
+}
+
+void pm_close_output(FILE* stream) {
+    pm_flush_output(stream);
+    // Some file systems (NFS, a quota) report a failed write only here.
+    errno = 0;
+    if (fclose(stream) != 0) pm_write_error();
 }
 
 int pm_writebiglong(FILE* stream, int32_t value) {

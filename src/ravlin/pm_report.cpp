@@ -1,5 +1,6 @@
 // The reports that end a run, and what they show: the program's name,
 // names from outside on one line, and the refusal of a terminal.
+#include "pm_files.h"
 #include "pm_record.h"
 #include "pm_setup.h"
 #include "ravlin.h"
@@ -7,6 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -24,6 +26,7 @@ pm_program this_program{"", "", "", "an image", nullptr, ""};
 pm_error_handler error_handler = nullptr;
 void (*failure_action)() = nullptr;
 int operands_given = 0;
+char* const* operand_words = nullptr;
 
 // How many operands a usage line has places for: its words, but options
 // ("[--plain]").
@@ -57,32 +60,100 @@ void pm_name_program(const char* argv0) {
         length -= 4;
     }
     if (length == 0) return;
-    if (length >= sizeof program_name) length = sizeof program_name - 1;
-    memcpy(program_name, base, length);
-    program_name[length] = '\0';
+    pm_printable(std::string(base, length).c_str(), program_name, sizeof program_name);
 }
 
 const pm_program& pm_this_program() { return this_program; }
 
-void pm_count_operands(int operands) { operands_given = operands; }
+void pm_count_operands(int operands, char* const* words) {
+    operands_given = operands;
+    operand_words = words;
+}
 
 void pm_set_program(const pm_program& program) { this_program = program; }
 
+namespace {
+
+// A character of a name as a message shows it: a UTF-8 sequence (its lead
+// byte and the continuation bytes it announces, as many as are there) or a
+// byte alone, and its shown form.
+struct shown_character {
+    size_t bytes;
+    char shown[9];
+    size_t length;
+};
+
+size_t continuation_bytes(unsigned char lead) {
+    if (lead >= 0xC0 && lead < 0xE0) return 1;
+    if (lead >= 0xE0 && lead < 0xF0) return 2;
+    if (lead >= 0xF0 && lead < 0xF8) return 3;
+    return 0;
+}
+
+shown_character next_character(const unsigned char* c) {
+    shown_character each{1, {}, 0};
+    size_t follow = continuation_bytes(*c);
+    while (each.bytes <= follow && (c[each.bytes] & 0xC0) == 0x80) ++each.bytes;
+    if (*c == '\n') {
+        memcpy(each.shown, "\\n", 3);
+    } else if (*c == '\t') {
+        memcpy(each.shown, "\\t", 3);
+    } else if (*c < 0x20 || *c == 0x7F) {
+        snprintf(each.shown, sizeof each.shown, "\\x%02X", *c);
+#if !defined(_WIN32)
+    } else if (*c == '\\') {
+        // Else "a\\nb" and a name holding a line end would look the same.
+        memcpy(each.shown, "\\\\", 3);
+#endif
+    } else if (each.bytes == 2 && *c == 0xC2 && c[1] <= 0x9F) {
+        // U+0080 to U+009F: C1 controls, which some terminals obey.
+        snprintf(each.shown, sizeof each.shown, "\\xC2\\x%02X", c[1]);
+    } else {
+        memcpy(each.shown, c, each.bytes);
+        each.shown[each.bytes] = '\0';
+    }
+    each.length = strlen(each.shown);
+    return each;
+}
+
+}  // namespace
+
 void pm_printable(const char* text, char* out, size_t size) {
+    const auto* start = reinterpret_cast<const unsigned char*>(text);
+    size_t total = 0;
+    for (const unsigned char* c = start; *c != '\0';) {
+        shown_character each = next_character(c);
+        total += each.length;
+        c += each.bytes;
+    }
+    // Whole where it fits; else its beginning and its end, each of whole
+    // characters, around "...".
+    const char* gap = "...";
+    bool whole = total < size;
+    size_t room = whole ? total : size > 4 ? size - 4 : 0;  // and the gap, and the end
+    size_t head_room = whole ? total : room / 2;
+    size_t tail_room = room - head_room;
     size_t used = 0;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; ++c) {
-        char escaped[5] = {static_cast<char>(*c), '\0'};
-        if (*c == '\n') {
-            memcpy(escaped, "\\n", 3);
-        } else if (*c == '\t') {
-            memcpy(escaped, "\\t", 3);
-        } else if (*c < 0x20 || *c == 0x7F) {
-            snprintf(escaped, sizeof escaped, "\\x%02X", *c);
+    size_t shown_before = 0;
+    bool in_tail = false;
+    for (const unsigned char* c = start; *c != '\0';) {
+        shown_character each = next_character(c);
+        if (!in_tail && !whole && total - shown_before <= tail_room) {
+            in_tail = true;
+            memcpy(out + used, gap, 3);
+            used += 3;
         }
-        size_t length = strlen(escaped);
-        if (used + length >= size) break;
-        memcpy(out + used, escaped, length);
-        used += length;
+        if (in_tail || shown_before + each.length <= head_room) {
+            memcpy(out + used, each.shown, each.length);
+            used += each.length;
+        }
+        shown_before += each.length;
+        c += each.bytes;
+    }
+    // A last character longer than the end's room leaves the end empty.
+    if (!whole && !in_tail && size > 3) {
+        memcpy(out + used, gap, 3);
+        used += 3;
     }
     out[used] = '\0';
 }
@@ -114,11 +185,17 @@ pm_error_handler pm_set_error_handler(pm_error_handler handler) {
 }
 
 void pm_error(const char* format, ...) {
-    char message[1024];
+    // As long as it is: names in it are shortened already (pm_printable),
+    // and its reason must come whole, at its end.
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(message, sizeof message, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    int length = vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
+    std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    vsnprintf(&message[0], message.size() + 1, format, again);
+    va_end(again);
     // Taken before it runs, so that a failure inside it cannot come back here.
     if (failure_action != nullptr) {
         void (*action)() = failure_action;
@@ -128,19 +205,36 @@ void pm_error(const char* format, ...) {
     // The run ends here: what it read is closed and forgotten, also when a
     // test's handler keeps the process alive.
     pm_forget_streams();
-    if (error_handler != nullptr) error_handler(message);
-    fprintf(stderr, "%s: %s\n", program_name, message);
+    if (error_handler != nullptr) error_handler(message.c_str());
+    fprintf(stderr, "%s: %s\n", program_name, message.c_str());
     exit(EXIT_FAILURE);
 }
+
+namespace {
+
+// A name with blanks typed without quotes arrives as several operands:
+// where they, joined by single blanks, name a file, the hint says so.
+std::string quoting_hint() {
+    if (operand_words == nullptr || operands_given < 2) return "";
+    std::string joined = operand_words[0];
+    for (int i = 1; i < operands_given; ++i) joined += std::string(" ") + operand_words[i];
+    bool directory = false;
+    if (!pm_file_exists(joined.c_str(), &directory)) return "";
+    char shown[pm_shown_size];
+    pm_printable(joined.c_str(), shown, sizeof shown);
+    return std::string(" (a file named \"") + shown + "\" exists: put its name in quotes)";
+}
+
+}  // namespace
 
 void pm_usage(const char* arguments) {
     // The library took the operands apart in pbm_init: when there are more
     // than the usage line has places for, it says so first.
     int places = operand_places(arguments);
     if (operands_given > places) {
-        fprintf(stderr, "%s: too many arguments (%d); usage: %s %s; it converts one file a run (to convert many, "
+        fprintf(stderr, "%s: too many arguments (%d)%s; usage: %s %s; it converts one file a run (to convert many, "
                 PM_SEE_DOCS("Converting many files") ")\n",
-                program_name, operands_given, program_name, arguments);
+                program_name, operands_given, quoting_hint().c_str(), program_name, arguments);
     } else {
         fprintf(stderr, "usage: %s %s\n", program_name, arguments);
     }

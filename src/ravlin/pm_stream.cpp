@@ -1,6 +1,7 @@
 // Input streams: each stream's record (its name, its first failed read,
 // where its reader is), every read through it (the big-endian integers'
 // too), opening and closing, and the reports of an input that ends or fails.
+#include "pm_files.h"
 #include "pm_record.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
@@ -10,8 +11,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#if defined(_WIN32) && !defined(S_ISDIR)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <string>
+#include <windows.h>
+#if !defined(S_ISDIR)
 #define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
+#endif
 #endif
 
 namespace {
@@ -46,12 +52,11 @@ void forget_stream(FILE* stream) {
 }
 
 // A file name as messages show it (see pm_printable), kept for the
-// stream's messages: each byte takes at most four characters.
+// stream's messages.
 char* printable_copy_of(const char* name) {
-    size_t size = 4 * strlen(name) + 1;
-    auto* copy = static_cast<char*>(malloc(size));
-    if (copy == nullptr) pm_error("out of memory (a file name of %llu bytes)", static_cast<unsigned long long>(size));
-    pm_printable(name, copy, size);
+    auto* copy = static_cast<char*>(malloc(pm_shown_size));
+    if (copy == nullptr) pm_error("out of memory (a file name's record)");
+    pm_printable(name, copy, pm_shown_size);
     return copy;
 }
 
@@ -61,9 +66,21 @@ bool is_directory(FILE* stream) {
 }
 
 bool names_directory(const char* name) {
-    struct stat status;
-    return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+    bool directory = false;
+    return pm_file_exists(name, &directory) && directory;
 }
+
+#if defined(_WIN32)
+// A UTF-8 name as the wide calls take it; empty where it is no UTF-8.
+std::wstring wide_name_of(const char* name) {
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+#endif
 
 // A directory given where the program's input belongs.
 [[noreturn]] void report_directory(const char* name) { pm_error("%s: is a directory, not %s", name, pm_program_input()); }
@@ -83,6 +100,32 @@ int first_read_error(FILE* stream) {
 }
 
 }  // namespace
+
+FILE* pm_open_file(const char* name) {
+#if defined(_WIN32)
+    std::wstring wide = wide_name_of(name);
+    if (wide.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), L"rb");
+#else
+    return fopen(name, "rb");
+#endif
+}
+
+bool pm_file_exists(const char* name, bool* directory) {
+#if defined(_WIN32)
+    std::wstring wide = wide_name_of(name);
+    struct _stat64 status;
+    if (wide.empty() || _wstat64(wide.c_str(), &status) != 0) return false;
+#else
+    struct stat status;
+    if (stat(name, &status) != 0) return false;
+#endif
+    *directory = S_ISDIR(status.st_mode);
+    return true;
+}
 
 pm_record* pm_record_of(FILE* stream) {
     pm_record* record = find_record(stream);
@@ -166,8 +209,8 @@ void pm_report_short_raster(FILE* stream) {
 FILE* pm_openr(const char* name) {
     if (strcmp(name, "-") == 0) return stdin;
     if (*name == '\0') pm_error("the file name is empty");
-    FILE* stream = fopen(name, "rb");
-    char shown[1024];
+    FILE* stream = pm_open_file(name);
+    char shown[pm_shown_size];
     pm_printable(name, shown, sizeof shown);
     // A directory opens for reading on some systems and fails only at the
     // first read, and on others fails to open as "permission denied"; say
@@ -193,7 +236,7 @@ FILE* pm_openr(const char* name) {
 
 void pm_close(FILE* stream) {
     // The message needs the name after the record is gone.
-    char name[1024];
+    char name[pm_shown_size];
     snprintf(name, sizeof name, "%s", pm_stream_name(stream));
     int reason = first_read_error(stream);
     forget_stream(stream);

@@ -62,6 +62,23 @@ const char* pm_program_input();
 // argv hold the program name and the operands. Also puts the standard
 // streams into binary mode and gives each a 4 KiB buffer of its own.
 void pbm_init(int* argc, char** argv);
+#if defined(_WIN32)
+// The arguments of wmain in UTF-8, as the library takes names: a name
+// outside the code page stays itself (the narrow arguments would hold "?"
+// in its place, which a wildcard expansion could take for another file).
+// Made once, for the rest of the run.
+char** pm_utf8_arguments(int argc, wchar_t** wide);
+#endif
+// A program's entry, which runs run(argc, argv): main, and on Windows
+// wmain, which takes the arguments whole as UTF-16 (wildcards expanded by
+// the files' wide names) and hands them on in UTF-8.
+#if defined(_WIN32)
+#define PM_MAIN(run) \
+    int wmain(int argc, wchar_t** argv) { return run(argc, pm_utf8_arguments(argc, argv)); }
+#else
+#define PM_MAIN(run) \
+    int main(int argc, char** argv) { return run(argc, argv); }
+#endif
 
 // Which of count long option names word names, after one dash or two: the
 // whole name, or a beginning that no other name has ("-p", "--pla" for
@@ -88,9 +105,14 @@ int pm_match_long_option(const char* word, const char* const* names, int count);
 #endif
 
 // A name from outside (a file name, an option) as a message shows it, on
-// one line: LF as \n, tab as \t, the other bytes below 0x20 and 0x7F as
-// \xHH; the rest, bytes from 0x80 and backslashes too, as they are. Written
-// into out (size bytes, at least 1), cut short where it does not fit.
+// one line and unambiguous: LF as \n, tab as \t, the other bytes below
+// 0x20, 0x7F and UTF-8's C1 controls (C2 80 to C2 9F) as \xHH a byte, a
+// backslash as \\ (but on Windows, where it parts the folders of a path);
+// the rest, UTF-8 among it, as it is. Written into out (size bytes); a
+// name that does not fit is shortened in its middle, its beginning and its
+// end around "...", never inside an escape or a UTF-8 sequence.
+// pm_shown_size is the room that messages give a name.
+constexpr size_t pm_shown_size = 512;
 void pm_printable(const char* text, char* out, size_t size);
 
 // Binary output written to a terminal garbles it, and the bytes of an
@@ -182,6 +204,10 @@ size_t pm_growrow(pm_growing_row* row, size_t filled, size_t size);
 // Pushes what is buffered out of an output stream; a stream that failed at
 // any point (a full disk, a closed descriptor) is a write error.
 void pm_flush_output(FILE* stream);
+// The same, then closes the stream, as every run that succeeds ends with
+// standard output: a write error that only the close reports (NFS, a
+// quota) fails the run too.
+void pm_close_output(FILE* stream);
 
 // How many rows of stride bytes (at least 1) one batch takes: as many as
 // fill pm_batch_size, at least 1, at most rows.

@@ -24,9 +24,7 @@ const pm_program wm2pbm = {
     "wm2pbm image.wm > image.pbm",
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int convert(int argc, char** argv) {
     pm_set_program(wm2pbm);
     pbm_init(&argc, argv);
     if (argc > 2) pm_usage(wm2pbm.arguments);
@@ -36,5 +34,10 @@ int main(int argc, char** argv) {
     }
     FILE* input = argc == 2 ? pm_openr(argv[1]) : stdin;
     convert_wm_to_pbm(input, stdout, plain);
-    exit(EXIT_SUCCESS);
+    pm_close_output(stdout);
+    return EXIT_SUCCESS;
 }
+
+}  // namespace
+
+PM_MAIN(convert)

@@ -160,14 +160,16 @@ run_table() {
 
 # Runs the program with standard output and error on a terminal (a pty,
 # through script(1)), standard input from the file given first: its status,
-# and what the terminal showed in tty.txt, without the pty's CRs.
+# and what the terminal showed in tty.txt, without the pty's CRs. Where
+# terminal_redirect is set ("> out.bin", "2> err.txt"), it redirects one
+# of them away from the terminal.
 on_terminal() {  # stdin file, arguments...
     local stdin_file=$1 command status
     shift
     # The input is redirected inside: what script(1) reads itself it types
     # into the terminal.
     printf -v command '%q ' timeout "$run_timeout" "${runner[@]}" "$program" "$@"
-    printf -v command '%s < %q' "$command" "$stdin_file"
+    printf -v command '%s < %q %s' "$command" "$stdin_file" "${terminal_redirect:-}"
     script -qec "$command" /dev/null < /dev/null > tty.txt 2>&1
     status=$?
     tr -d '\r' < tty.txt > tty.tmp && mv tty.tmp tty.txt
@@ -273,12 +275,55 @@ shared_rows() {  # name, good input, refusal
         test "$(sed -n 1p help_end.txt)|$(sed -n 3p help_end.txt)" = "|$manual" -a \
         "$(sed -n 2p help_end.txt | grep -c "^Example: $name [a-z]*\.[a-z]* > [a-z]*\.[a-z]*$")" = 1
 
+    # Standard output's close fails (a preloaded fclose, where the build
+    # has one): a conversion and the answers fail like any write.
+    if [ -n "${PBM2WM_CLOSE_FAILS:-}" ]; then
+        local each
+        for each in "$good" --help --version; do
+            # ASan wants its runtime first among the preloads; it is in
+            # the program, which is first anyway.
+            LD_PRELOAD=$PBM2WM_CLOSE_FAILS ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+                "$program" "$each" < /dev/null > out.bin 2> err.txt
+            check "standard output's failing close fails the run: $each" \
+                test "$? $(cat err.txt)" = "1 $name: write error: Input/output error"
+        done
+    fi
+
+    # A long name or option word is shortened in its middle, so that the
+    # reason ends the line; C1 controls are escaped.
+    local long_path
+    long_path=$(printf "$(repeat d 200)/%s" 1 2 3 4 5)/missing.$(repeat e 100)
+    shown_and_reason "a long file name is shortened in its middle" 1 \
+        "$name: $(regex_quote "${long_path:0:254}...${long_path: -254}"): [A-Za-z ]+\$" "$long_path"
+    shown_and_reason "a long option word is shortened in its middle" 1 \
+        "$name: unknown option '-$(repeat o 253)\.\.\.$(repeat o 254)'; usage: $name [^;]*; $name --help lists the options\$" \
+        "-$(repeat o 1000)"
+    shown_and_reason "UTF-8's C1 controls are escaped" 1 \
+        "$name: nel\\\\xC2\\\\x85csi\\\\xC2\\\\x9B\\.x: No such file or directory\$" $'nel\xc2\x85csi\xc2\x9b.x'
+    # A name with blanks typed without quotes: the words, joined by single
+    # blanks, name a file.
+    local spaced="my terminal copy.${good##*.}"
+    cp "$good" "$spaced"
+    shown_and_reason "too many arguments that name a file together: put its name in quotes" 1 \
+        "$name: too many arguments \(3\) \(a file named \"$(regex_quote "$spaced")\" exists: put its name in quotes\); usage: $name " \
+        $spaced
+
     # Windows names cannot hold control characters; there a console, not a
     # pty, is the terminal (the library's unit test covers its decision).
     [[ "$program" == *.exe ]] && return
+    printf 'XY\n' > $'back\\slash\tand copy.x'
+    shown_and_reason "the quoting hint shows the name escaped" 1 \
+        "$name: too many arguments \(2\) \(a file named \"back\\\\\\\\slash\\\\tand copy\\.x\" exists: put its name in quotes\); " \
+        $'back\\slash\tand' copy.x
+    shown_and_reason "an option word that looks like a file is escaped in the hints too" 1 \
+        "$name: unknown option '-a\\\\nb\\.x'; usage: $name [^;]* \(a file whose name starts with \"-\": $name -- -a\\\\nb\\.x, or $name \\./-a\\\\nb\\.x\\); $name --help lists the options\$" \
+        $'-a\nb.x'
+    printf 'XY\n' > $'\001'
+    shown_and_reason "a name of one control character keeps its escape in later messages" 1 "$name: \\\\x01: " $'\001'
+    locked_directory_row
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'new\nline\ttab\001\177\\é.x' < /dev/null
-    check "a file name's control characters are escaped: one line" \
-        test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\é.x: No such file or directory"
+    check "a file name's control characters and backslashes are escaped: one line" \
+        test "$? $(tr -d '\r' < err.txt)" = "1 $name: new\\nline\\ttab\\x01\\x7F\\\\é.x: No such file or directory"
     printf 'XY\n' > $'odd\rname'
     run_to capture timeout "$run_timeout" "${runner[@]}" "$program" $'odd\rname' < /dev/null
     check "a stream's name keeps its escapes in later messages" grep -q "^$name: odd\\\\x0Dname: " err.txt
@@ -296,6 +341,49 @@ shared_rows() {  # name, good input, refusal
     terminal_case "the terminal is checked before the input is opened" "$good" 1 "^$name: standard output is a terminal; " 1 missing.file
     terminal_case "the command line is checked before the terminal" "$good" 1 "^$name: too many arguments \(2\)" 1 "$good" "$good"
     terminal_case "help goes to a terminal" "$good" 0 "^Example: " "$(wc -l < help_all.txt | tr -d ' ')" --help
+    # The check looks at standard output alone.
+    : > out.bin
+    terminal_redirect='> out.bin' on_terminal "$good" "$good"
+    check "standard output redirected, standard error on a terminal: converted" \
+        test "$? $(wc -l < tty.txt | tr -d ' ')" = "0 0" -a -s out.bin
+    : > err.txt
+    terminal_redirect='2> err.txt' on_terminal "$good" "$good"
+    check "standard error redirected, standard output on a terminal: refused" \
+        test "$? $(wc -l < tty.txt | tr -d ' ') $(grep -c "^$name: standard output is a terminal; " err.txt)" = "1 0 1"
+}
+
+# A directory that its user may not read is named as a directory all the
+# same (not "Permission denied"). Root reads any, so as root the program
+# runs as nobody (setpriv), from a copy that nobody may run, in a scratch
+# folder nobody may enter. Native runs only: an emulator's user is its own.
+locked_directory_row() {
+    [ ${#runner[@]} -eq 0 ] || return
+    mkdir locked && chmod 000 locked
+    local as_user=() copy=$program
+    if [ "$(id -u)" = 0 ]; then
+        if ! command -v setpriv > /dev/null; then
+            echo "setpriv(1) is not installed: a locked directory is not tried as a user (Debian: apt-get install util-linux)"
+            return
+        fi
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 755 .
+        copy=bin/$(basename "$program")
+        mkdir -p bin && cp "$program" "$copy" && chmod 755 bin "$copy"
+    fi
+    run_to capture "${as_user[@]}" "$copy" locked < /dev/null
+    check "a directory its user may not read is named as a directory" \
+        test "$? $(grep -c "^$program_name: locked: is a directory, not [a-zA-Z ]*\$" err.txt)" = "1 1"
+}
+
+# A run that fails with one line: name, status, the line's regex (matched
+# whole), then the arguments.
+shown_and_reason() {
+    local what=$1 status=$2 line=$3 got
+    shift 3
+    run_to capture timeout "$run_timeout" "${runner[@]}" "$program" "$@" < /dev/null
+    got=$?
+    tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
+    check "$what" test "$got $(wc -l < err.txt | tr -d ' ')" = "$status 1" -a "$(grep -cE -- "^$line" err.txt)" = 1
 }
 
 check() {  # name, then a command that must succeed

@@ -185,14 +185,14 @@ held_wrong_inputs 'not a PBM image \(it starts with neither P1 nor P4\)' \
     '; a PBM bitmap is needed \(an image tool can convert it: @see:Converting other images@\)' wrong_pbm
 
 # The program's name as the system gives it, however long: messages and
-# --version take at most 255 characters of it. (Under an emulator, the
-# name given is the emulator's.)
+# --version show at most 255 characters of it, its beginning and its end.
+# (Under an emulator, the name given is the emulator's.)
 if [ ${#runner[@]} -eq 0 ]; then
     long_name=$(repeat x 300)
     (exec -a "$long_name" "$program" --version) > out.bin 2> err.txt
     status=$?
-    check "a 300-character program name is cut to 255" \
-        test "$status $(cut -d ' ' -f 1 out.bin | tr -d '\n' | wc -c | tr -d ' ')" = "0 255"
+    check "a 300-character program name is shortened to 255 in its middle" \
+        test "$status $(cut -d ' ' -f 1 out.bin)" = "0 $(repeat x 126)...$(repeat x 126)"
 fi
 
 # Windows: the runtime expands wildcards before the arguments are counted,
@@ -212,6 +212,23 @@ if [[ "$program" == *.exe ]]; then
     status=$?
     check "a wildcard that matches nothing names no file" \
         test "$status $(tr -d '\r' < err.txt)" = "1 pbm2wm: *.none: No such file or directory"
+    # Names outside the code page: the file opens, by name or by a
+    # wildcard; a missing one is named, and no other file is converted in
+    # its place (the narrow arguments would hold "?" for its letters, and
+    # "?" would match "a").
+    mkdir outside
+    cp ten.pbm "outside/ω日.pbm"
+    cp ten_raw.pbm outside/a.pbm
+    (cd outside && "${runner[@]}" "$program" "ω日.pbm" > ../out.bin 2> ../err.txt)
+    check "a name outside the code page opens" test "$? $(hex_of out.bin)" = "0 $ten_wm"
+    (cd outside && "${runner[@]}" "$program" "ω*.pbm" > ../out.bin 2> ../err.txt)
+    check "a wildcard matches a name outside the code page" test "$? $(hex_of out.bin)" = "0 $ten_wm"
+    (cd outside && "${runner[@]}" "$program" "ω.pbm" > ../out.bin 2> ../err.txt)
+    status=$?
+    check "a missing name outside the code page is named, and no other file converted" \
+        test "$status $(wc -c < out.bin | tr -d ' ') $(tr -d '\r' < err.txt)" = "1 0 pbm2wm: ω.pbm: No such file or directory"
+    (cd outside && "${runner[@]}" "$program" "ω日.pbm" a.pbm > ../out.bin 2> ../err.txt)
+    check "names outside the code page are counted as they are" grep -q '^pbm2wm: too many arguments (2)' err.txt
 fi
 
 # A 32-bit process: a row near the width limit cannot be had, and its
@@ -219,6 +236,14 @@ fi
 # wrapped size. Given 256 MiB of address space, it runs out after reading
 # about 64 MB of one raw row. (A plain row, a bit a digit, would need a
 # gigabyte of digits; it grows through the same code.)
+# A 64-bit process given 128 MiB: the same row fails at a step of its
+# growth, and the message names the row, not the step (not under the
+# sanitizers, whose shadow memory needs more).
+if [ ${#runner[@]} -eq 0 ] && [ -z "${PBM2WM_SANITIZED:-}" ] && ! runs_32bit_x86; then
+    { printf 'P4\n2147483640 1\n'; repeat '\0' 200000000; } | (ulimit -v 131072 && exec "$program") > out.bin 2> err.txt
+    check "a raw row past 128 MiB names the row" \
+        test "$? $(hex_of out.bin) $(cat err.txt)" = "1 $(header_only 2147483640 1) pbm2wm: out of memory (a row of 268435455 bytes)"
+fi
 if runs_32bit_x86; then
     { printf 'P4\n2147483640 1\n'; repeat '\377' 200000000; } | in_256_mib > out.bin 2> err.txt
     status=$?

@@ -181,4 +181,12 @@ shared_rows wm2pbm ten.wm 'raw PBM is binary data, which would garble it; redire
 # Plain PBM is text, and goes to a terminal as it is.
 [[ "$program" == *.exe ]] || terminal_case "plain PBM goes to a terminal" ten.wm 0 '^1010101010$' 5 --plain ten.wm
 
+# Windows: a name outside the code page opens (the arguments are taken
+# as UTF-16).
+if [[ "$program" == *.exe ]]; then
+    cp ten.wm "ω日.wm"
+    "${runner[@]}" "$program" "ω日.wm" > out.bin 2> err.txt
+    check "a name outside the code page opens" test "$? $(hex_of out.bin)" = "0 $ten_raw"
+fi
+
 finish

@@ -1,0 +1,13 @@
+// File names as the system takes them, inside the library. On Windows the
+// library holds names in UTF-8 (the programs take their arguments as
+// UTF-16, see pm_utf8_arguments) and hands them to the wide calls, so that
+// a name outside the code page opens; elsewhere a name is its bytes.
+#pragma once
+
+#include <cstdio>
+
+// Opens the file for binary reading; null, with errno set, on failure.
+FILE* pm_open_file(const char* name);
+// Whether the name names something that exists; *directory says whether
+// it is a directory.
+bool pm_file_exists(const char* name, bool* directory);

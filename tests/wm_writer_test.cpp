@@ -241,6 +241,13 @@ TEST(BitmapInversion, Sse2AndPortableInvertEveryLengthAndOffsetAlike) {
 // fill mask), and bitmaps read back.
 TEST(BitmapInversion, ConversionsUnderThePortableChoiceEqualTheSimdOnes) {
     if (!pbm_plain_use_simd(true)) GTEST_SKIP() << "no SIMD that runs here";
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    // The one switch sets the inversion's choice too, or this compares SSE2 with itself.
+    pbm_plain_use_simd(false);
+    EXPECT_FALSE(pm_sse2_chosen());
+    pbm_plain_use_simd(true);
+    EXPECT_TRUE(pm_sse2_chosen());
+#endif
     std::mt19937 random(22);
     for (auto [width, height] : {std::pair{2403, 40}, {20, 4000}, {127, 300}, {1, 70}, {130, 9}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));

@@ -1,5 +1,8 @@
-// The bitmap writer against the byte examples of its format.
+// The bitmap writer against the byte examples of its format, and its
+// inversion's paths against each other.
+#include "pbm_plain_pack.h"
 #include "test_support.h"
+#include "wm_format.h"
 #include "wm_writer.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +231,78 @@ TEST(BitmapWriter, PackedRowsAfterPixelsThatEndNoByteAreRefused) {
         message = failure_of([&] { wm_add_rows_packed(row, 8, 1); });
     });
     EXPECT_EQ(message, "packed rows must start on a byte boundary");
+}
+
+
+// Where SSE2 is chosen at start (32-bit x86), the inversion has two paths:
+// each against the byte-by-byte complement, at every length to past a
+// 64-byte turn and every alignment of both buffers, in place too, the
+// bytes around left as they were.
+TEST(BitmapInversion, Sse2AndPortableInvertEveryLengthAndOffsetAlike) {
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    if (!pbm_plain_use_simd(true)) GTEST_SKIP() << "the processor has no SSE2";
+    struct path {
+        const char* name;
+        void (*invert)(unsigned char*, const unsigned char*, size_t);
+    };
+    const path paths[] = {{"portable", wm_invert_bytes_portable}, {"SSE2", wm_invert_bytes_sse2}};
+    std::mt19937 random(21);
+    std::vector<unsigned char> source(128), expected(128), got(128);
+    for (auto& byte : source) byte = static_cast<unsigned char>(random());
+    for (const path& each : paths) {
+        for (size_t length = 0; length <= 70; ++length) {
+            for (size_t from = 0; from < 16; ++from) {
+                for (size_t to = 0; to < 16; ++to) {
+                    SCOPED_TRACE(std::string(each.name) + ", " + std::to_string(length) + " bytes from " +
+                                 std::to_string(from) + " to " + std::to_string(to));
+                    got.assign(128, 0x5A);
+                    expected = got;
+                    for (size_t i = 0; i < length; ++i) expected[to + i] = static_cast<unsigned char>(~source[from + i]);
+                    each.invert(got.data() + to, source.data() + from, length);
+                    ASSERT_TRUE(got == expected);
+                }
+            }
+            std::vector<unsigned char> in_place(source.begin(), source.begin() + static_cast<long>(length));
+            each.invert(in_place.data(), in_place.data(), length);
+            for (size_t i = 0; i < length; ++i) ASSERT_EQ(in_place[i], static_cast<unsigned char>(~source[i])) << each.name;
+        }
+    }
+#else
+    GTEST_SKIP() << "one inversion in this build";
+#endif
+}
+
+// The conversions both ways under the portable choice and the SIMD one:
+// raw rows wide (the plain inversion) and narrow (the inversion with its
+// fill mask), and bitmaps read back.
+TEST(BitmapInversion, ConversionsUnderThePortableChoiceEqualTheSimdOnes) {
+    if (!pbm_plain_use_simd(true)) GTEST_SKIP() << "no SIMD that runs here";
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    // The one switch sets the inversion's choice too, or this compares SSE2 with itself.
+    pbm_plain_use_simd(false);
+    EXPECT_FALSE(pm_sse2_chosen());
+    pbm_plain_use_simd(true);
+    EXPECT_TRUE(pm_sse2_chosen());
+#endif
+    std::mt19937 random(22);
+    for (auto [width, height] : {std::pair{2403, 40}, {20, 4000}, {127, 300}, {1, 70}, {130, 9}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        image picture = random_image(width, height, random);
+        std::string pbm = raw_pbm(picture, true);
+        conversion simd = convert_reporting(pbm);
+        std::string bitmap = encode_bitmap(picture, height);
+        conversion simd_back = convert_back_stream_reporting(stream_with(bitmap), false);
+        pbm_plain_use_simd(false);
+        conversion portable = convert_reporting(pbm);
+        conversion portable_back = convert_back_stream_reporting(stream_with(bitmap), false);
+        pbm_plain_use_simd(true);
+        EXPECT_EQ(portable.failure, "");
+        EXPECT_TRUE(portable.bytes == simd.bytes);
+        EXPECT_TRUE(simd.bytes == bitmap);
+        EXPECT_EQ(portable_back.failure, "");
+        EXPECT_TRUE(portable_back.bytes == simd_back.bytes);
+        EXPECT_TRUE(simd_back.bytes == raw_pbm(picture));
+    }
 }
 
 }  // namespace

@@ -68,11 +68,11 @@ size_t narrow_batch_size(size_t stride, unsigned char fill_mask, size_t total) {
     return size;
 }
 
-// batch = ~from | fill_pattern, for length bytes.
-void invert_with_fill(const unsigned char* from, size_t length) {
-    size_t i = 0;
-#if defined(PBM2WM_HAVE_SSE2)
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
+// batch = ~from | fill_pattern, 64 bytes at a time: returns how many it did.
+PBM2WM_SIMD_FUNCTION size_t invert_with_fill_sse2(const unsigned char* from, size_t length) {
     const __m128i ones = _mm_set1_epi8(-1);
+    size_t i = 0;
     for (; i + 64 <= length; i += 64) {
         for (size_t k = i; k < i + 64; k += 16) {
             __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
@@ -80,7 +80,19 @@ void invert_with_fill(const unsigned char* from, size_t length) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(batch + k), _mm_or_si128(_mm_xor_si128(bits, ones), fill));
         }
     }
-#elif defined(__i386__)
+    return i;
+}
+#endif
+
+// batch = ~from | fill_pattern, for length bytes.
+void invert_with_fill(const unsigned char* from, size_t length) {
+    size_t i = 0;
+#if defined(PBM2WM_HAVE_SSE2)
+    i = invert_with_fill_sse2(from, length);
+#elif defined(PBM2WM_SSE2_CHOSEN_AT_START)
+    if (pm_sse2_chosen()) i = invert_with_fill_sse2(from, length);
+#endif
+#if !defined(PBM2WM_HAVE_SSE2) && defined(__i386__)
     // A word at a time where the build targets no SIMD (wm_invert_bytes).
     for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
         uint64_t bits, fill;

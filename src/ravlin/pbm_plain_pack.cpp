@@ -360,6 +360,10 @@ PBM2WM_SIMD_FUNCTION pbm_plain_stop pack_rows_simd(pm_record* record, bit_sink* 
 
 }  // namespace
 
+#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+bool pm_sse2_chosen() { return use_simd; }
+#endif
+
 bool pbm_plain_use_simd(bool on) {
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
     use_simd = on && simd_runs;

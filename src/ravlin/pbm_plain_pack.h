@@ -23,5 +23,7 @@ int pbm_plain_bad_character(const pm_record* record);
 
 // Tests and the benchmark: true selects the SIMD classifier (SSE2 or NEON)
 // where this build has one and the processor runs it (chosen so at start),
-// false the portable one. Returns whether it has one that runs.
+// false the portable one. Returns whether it has one that runs. Where SSE2
+// is chosen at start (32-bit x86), this is the one choice for the process:
+// the bitmap inversions follow it too (pm_sse2_chosen).
 bool pbm_plain_use_simd(bool on);

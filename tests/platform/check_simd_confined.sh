@@ -6,14 +6,15 @@
 #   check_simd_confined.sh PBM2WM [PROGRAM...]
 #
 # ours, the plain reader's SSE2 classifier and the functions compiled for it
-# (sse2_classifier, pack_rows_simd), and the C library's variants of its
+# (sse2_classifier, pack_rows_simd), the bitmap inversions in SSE2
+# (wm_invert_bytes_sse2, invert_with_fill_sse2), and the C library's variants of its
 # string functions, which it chooses by cpuid (__memset_sse2,
 # __strcmp_ssse3...). Prints each other function that has one, and fails;
 # fails too where the first program (pbm2wm) holds no SSE2 classifier, as a
 # build without SIMD would.
 set -u
 tab=$'\t'
-chosen_at_start="^[^$tab]*(sse2_classifier|pack_rows_simd|_(sse2|ssse3|sse4|sse42|sse4_1|sse4_2|avx|avx2|evex)(_|$tab))"
+chosen_at_start="^[^$tab]*(sse2_classifier|pack_rows_simd|wm_invert_bytes_sse2|invert_with_fill_sse2|_(sse2|ssse3|sse4|sse42|sse4_1|sse4_2|avx|avx2|evex)(_|$tab))"
 first=$1
 failed=0
 for program in "$@"; do

@@ -234,12 +234,12 @@ TEST(BitmapWriter, PackedRowsAfterPixelsThatEndNoByteAreRefused) {
 }
 
 
-// Where SSE2 is chosen at start (32-bit x86), the inversion has two paths:
-// each against the byte-by-byte complement, at every length to past a
-// 64-byte turn and every alignment of both buffers, in place too, the
-// bytes around left as they were.
+// On x86 the inversion has two paths, SSE2's and the portable one: each
+// against the byte-by-byte complement, at every length to past a 64-byte
+// turn and every alignment of both buffers, in place too, the bytes around
+// left as they were.
 TEST(BitmapInversion, Sse2AndPortableInvertEveryLengthAndOffsetAlike) {
-#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
     if (!pbm_plain_use_simd(true)) GTEST_SKIP() << "the processor has no SSE2";
     struct path {
         const char* name;

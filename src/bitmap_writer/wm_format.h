@@ -23,10 +23,12 @@ constexpr uint32_t wm_magic = 0xF10040BBu;
 constexpr int wm_depth = 1;
 
 // PBM has 1 for black, the bitmap 1 for white: to = ~from, count bytes (to
-// may be from). The compiler widens the byte loop to SIMD where it targets
-// some; a 32-bit x86 build targets none (it runs on any x86 processor), and
-// there the loop goes a word at a time instead, or 16 bytes at a time in
-// SSE2 where the processor has it (chosen at start, pm_simd.h).
+// may be from). On x86 the inversion is SSE2's, four vectors a turn: on
+// x86-64 always (every processor has it), on 32-bit x86 where the processor
+// has it (chosen at start, pm_simd.h). Elsewhere the compiler widens the
+// byte loop to the SIMD it targets; a 32-bit x86 build targets none (it
+// runs on any x86 processor), and there the portable loop goes a word at a
+// time instead.
 inline void wm_invert_bytes_portable(unsigned char* to, const unsigned char* from, size_t count) {
     size_t i = 0;
 #if defined(__i386__) && !defined(__SSE2__)
@@ -40,9 +42,10 @@ inline void wm_invert_bytes_portable(unsigned char* to, const unsigned char* fro
     for (; i < count; ++i) to[i] = static_cast<unsigned char>(~from[i]);
 }
 
-#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
 // Four vectors a turn: the loop's own instructions are then a fifth of the
-// work, not half.
+// work, not half, whatever the compiler would make of the byte loop where
+// it is inlined (on x86-64 that moved the raw count by 12%).
 PBM2WM_SIMD_FUNCTION inline void wm_invert_bytes_sse2(unsigned char* to, const unsigned char* from, size_t count) {
     const __m128i ones = _mm_set1_epi8(-1);
     size_t i = 0;
@@ -61,7 +64,10 @@ PBM2WM_SIMD_FUNCTION inline void wm_invert_bytes_sse2(unsigned char* to, const u
 #endif
 
 inline void wm_invert_bytes(unsigned char* to, const unsigned char* from, size_t count) {
-#if defined(PBM2WM_SSE2_CHOSEN_AT_START)
+#if defined(PBM2WM_HAVE_SSE2)
+    wm_invert_bytes_sse2(to, from, count);
+    return;
+#elif defined(PBM2WM_SSE2_CHOSEN_AT_START)
     if (pm_sse2_chosen()) {
         wm_invert_bytes_sse2(to, from, count);
         return;

@@ -90,6 +90,13 @@ size_t continuation_bytes(unsigned char lead) {
     return 0;
 }
 
+// A backslash is escaped where it is no path separator.
+#if defined(_WIN32)
+constexpr bool escapes_backslash = false;
+#else
+constexpr bool escapes_backslash = true;
+#endif
+
 shown_character next_character(const unsigned char* c) {
     shown_character each{1, {}, 0};
     size_t follow = continuation_bytes(*c);
@@ -100,11 +107,9 @@ shown_character next_character(const unsigned char* c) {
         memcpy(each.shown, "\\t", 3);
     } else if (*c < 0x20 || *c == 0x7F) {
         snprintf(each.shown, sizeof each.shown, "\\x%02X", *c);
-#if !defined(_WIN32)
-    } else if (*c == '\\') {
+    } else if (*c == '\\' && escapes_backslash) {
         // Else "a\\nb" and a name holding a line end would look the same.
         memcpy(each.shown, "\\\\", 3);
-#endif
     } else if (each.bytes == 2 && *c == 0xC2 && c[1] <= 0x9F) {
         // U+0080 to U+009F: C1 controls, which some terminals obey.
         snprintf(each.shown, sizeof each.shown, "\\xC2\\x%02X", c[1]);
@@ -120,6 +125,14 @@ shown_character next_character(const unsigned char* c) {
 
 void pm_printable(const char* text, char* out, size_t size) {
     const auto* start = reinterpret_cast<const unsigned char*>(text);
+    // Most names are printable ASCII that fits: copied as they are, since
+    // every run shows its program's name and its file's.
+    size_t plain = 0;
+    while (start[plain] >= 0x20 && start[plain] < 0x7F && !(start[plain] == '\\' && escapes_backslash)) ++plain;
+    if (start[plain] == '\0' && plain < size) {
+        memcpy(out, text, plain + 1);
+        return;
+    }
     size_t total = 0;
     for (const unsigned char* c = start; *c != '\0';) {
         shown_character each = next_character(c);

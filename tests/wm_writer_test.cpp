@@ -2,7 +2,7 @@
 // inversion's paths against each other.
 #include "pbm_plain_pack.h"
 #include "test_support.h"
-#include "wm_format.h"
+#include "wm_invert.h"
 #include "wm_writer.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "wm_writer.h"
 
 #include "pm_simd.h"
+#include "wm_invert.h"
 #include "pm_stdio.h"
 #include "ravlin.h"
 

@@ -3,7 +3,7 @@
 #include "convert_wm.h"
 
 #include "ravlin.h"
-#include "wm_format.h"
+#include "wm_invert.h"
 #include "wm_read.h"
 
 void convert_wm_to_pbm(FILE* input, FILE* output, bool plain) {

@@ -1,16 +1,5 @@
-// The CMU window manager bitmap, as this project writes and reads it.
-//
-//   offset  size  field   content (integers big-endian)
-//   0       4     magic   F1 00 40 BB
-//   4       4     width   pixels per row, signed 32-bit
-//   8       4     height  rows, signed 32-bit
-//   12      2     depth   1
-//   14      ...   raster  height rows of (width + 7) / 8 bytes, top row first
-//
-// In the raster each pixel is one bit, the first of a byte in bit 7; 1 is
-// white and 0 black. A row is filled up to its last byte with white, and
-// each row starts on a new byte (the row layout is pm_packed_row's). Nothing
-// follows the last row.
+// PBM has 1 for black, the bitmap 1 for white: every raster crosses over
+// inverted. The writer and the reverse filter share these.
 #pragma once
 
 #include "pm_simd.h"
@@ -19,12 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr uint32_t wm_magic = 0xF10040BBu;
-constexpr int wm_depth = 1;
-
-// PBM has 1 for black, the bitmap 1 for white: to = ~from, count bytes (to
-// may be from). On x86 the inversion is SSE2's, four vectors a turn: on
-// x86-64 always (every processor has it), on 32-bit x86 where the processor
+// to = ~from, count bytes (to may be from). On x86 the inversion is
+// SSE2's, four vectors a turn: on x86-64 always (every processor has it), on 32-bit x86 where the processor
 // has it (chosen at start, pm_simd.h). Elsewhere the compiler widens the
 // byte loop to the SIMD it targets; a 32-bit x86 build targets none (it
 // runs on any x86 processor), and there the portable loop goes a word at a
@@ -45,7 +30,7 @@ inline void wm_invert_bytes_portable(unsigned char* to, const unsigned char* fro
 #if defined(PBM2WM_HAVE_SSE2) || defined(PBM2WM_SSE2_CHOSEN_AT_START)
 // Four vectors a turn: the loop's own instructions are then a fifth of the
 // work, not half, whatever the compiler would make of the byte loop where
-// it is inlined (on x86-64 that moved the raw count by 12%).
+// it is inlined.
 PBM2WM_SIMD_FUNCTION inline void wm_invert_bytes_sse2(unsigned char* to, const unsigned char* from, size_t count) {
     const __m128i ones = _mm_set1_epi8(-1);
     size_t i = 0;

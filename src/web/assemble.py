@@ -1,4 +1,4 @@
-"""Assembles the web page's folder: the page, its style and script, the zip
+"""Assembles the web page's folder: the page, its style and scripts, the zip
 library, and the worker's source as a string in a classic script, so that
 the page starts its worker from a Blob (a page opened as a file may start
 no worker from another file). The worker's source is the module, which
@@ -10,11 +10,19 @@ import pathlib
 import shutil
 import sys
 
+# The page's scripts besides page.js, in src/web/page/; index.html loads
+# them before it.
+PAGE_SCRIPTS = ("encode", "save", "svg", "settings", "entry")
+
 source, module, site = (pathlib.Path(argument) for argument in sys.argv[1:4])
 site.mkdir(parents=True, exist_ok=True)
-for name, target in (("index.html", "index.html"), ("style.css", "pbm2wm.css"), ("page.js", "pbm2wm.js"),
+for name, target in (("index.html", "index.html"), ("style.css", "pbm2wm.css"), ("page/page.js", "pbm2wm.js"),
                      ("vendor/fflate.js", "fflate.js"), ("vendor/fflate-LICENSE", "fflate-LICENSE.txt")):
     shutil.copyfile(source / name, site / target)
+# The page's other scripts beside it, named for the page: page/save.js is
+# pbm2wm-save.js.
+for name in PAGE_SCRIPTS:
+    shutil.copyfile(source / "page" / (name + ".js"), site / ("pbm2wm-" + name + ".js"))
 worker = module.read_text(encoding="utf-8") + "\n" + (source / "worker.js").read_text(encoding="utf-8")
 (site / "pbm2wm-worker.js").write_text(
     "// The worker's source: the module, then the worker's own script.\n"

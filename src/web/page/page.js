@@ -1,0 +1,134 @@
+// The page: the list of files, each handed to the worker and shown once a
+// frame as its answers come, and the page's controls wired up. The
+// worker's source is a string (pbm2wm-worker.js), started from a Blob,
+// since a page opened as a file may start no worker from a file.
+'use strict';
+
+(function () {
+  const worker = new Worker(URL.createObjectURL(new Blob([pbm2wmWorkerSource], {type: 'text/javascript'})));
+  const settings = pbm2wm.settings(worker);
+  const items = new Map();  // by id: name, what the worker said, the list entry
+  let nextId = 1;
+  let done = 0;
+  let bytesInUseAnswer = null;
+
+  const $ = (id) => document.getElementById(id);
+
+  function showProgress() {
+    $('progress').textContent = items.size === 0 ? '' : `Converted ${done} of ${items.size} files`;
+    const anyBitmap = [...items.values()].some((item) => item.result && item.result.ok);
+    $('save-all').disabled = !anyBitmap;
+    $('clear').disabled = items.size === 0;
+  }
+
+  worker.onmessage = (event) => {
+    const message = event.data;
+    if (message.type === 'settings-done') {
+      if (settings.done() && toShow.size === 0) showProgress();
+      return;
+    }
+    if (message.type === 'bytes-in-use') {
+      bytesInUseAnswer(message.bytes);
+      return;
+    }
+    const item = items.get(message.id);
+    if (item === undefined) return;
+    if (item.result === undefined) done++;
+    item.result = message;
+    // Shown once a frame, all that came since: a page that changed at
+    // every result would spend its time laying itself out.
+    if (toShow.size === 0) requestAnimationFrame(showArrived);
+    toShow.add(item);
+  };
+
+  const toShow = new Set();
+  function showArrived() {
+    for (const item of toShow) {
+      if (!items.has(item.id)) continue;
+      if (item.result.ok) pbm2wm.showResult(item); else pbm2wm.showMessage(item);
+    }
+    toShow.clear();
+    if (!settings.running()) showProgress();
+  }
+
+  // The SVG drawn at the size the settings hold when it has decoded.
+  async function sendSvg(item) {
+    const image = await pbm2wm.decodeSvg(item.svg);
+    item.original = pbm2wm.drawSvg(image, settings.svgSide());
+    const pixels = pbm2wm.svgPixels(item.original);
+    worker.postMessage({type: 'add', id: item.id, ...pixels}, [pixels.rgba.buffer]);
+  }
+
+  async function addFile(file) {
+    const id = nextId++;
+    const entry = document.createElement('li');
+    entry.textContent = `${file.name}: converting`;
+    $('results').append(entry);
+    const taken = [...items.values()].map((item) => item.saveName);
+    const item = {id, name: file.name, saveName: pbm2wm.uniqueName(`${pbm2wm.baseName(file.name)}.wm`, taken), entry};
+    items.set(id, item);
+    showProgress();
+    try {
+      if (pbm2wm.isSvg(file)) {
+        item.svg = file;
+        await sendSvg(item);
+        return;
+      }
+      const bytes = await file.arrayBuffer();
+      // The original is shown once the worker has found it of a size the
+      // page takes.
+      item.original = document.createElement('img');
+      item.original.className = 'original';
+      item.original.alt = `the original, ${file.name}`;
+      item.originalFile = file;
+      worker.postMessage({type: 'add', id, bytes}, [bytes]);
+    } catch (error) {
+      item.result = {ok: false, message: error.message};
+      done++;
+      pbm2wm.showMessage(item);
+      showProgress();
+    }
+  }
+
+  function addFiles(files) {
+    for (const file of files) addFile(file);
+  }
+
+  $('files').addEventListener('change', (event) => {
+    addFiles([...event.target.files]);
+    event.target.value = '';
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    addFiles([...event.dataTransfer.files]);
+  });
+  // A new size draws every SVG again.
+  settings.onSvgSize(() => {
+    for (const item of items.values()) {
+      if (item.svg && item.result && item.result.ok) sendSvg(item).catch(() => {});
+    }
+  });
+
+  $('save-all').addEventListener('click', () => pbm2wm.saveAll(items.values()));
+  $('clear').addEventListener('click', () => {
+    items.clear();
+    done = 0;
+    $('results').textContent = '';
+    $('messages').textContent = '';
+    worker.postMessage({type: 'forget'});
+    showProgress();
+  });
+
+  // For the tests: the bytes the module holds, which a failed conversion
+  // must leave as they were.
+  window.pbm2wmBytesInUse = () => new Promise((resolve) => {
+    bytesInUseAnswer = resolve;
+    worker.postMessage({type: 'bytes-in-use'});
+  });
+})();

@@ -1,0 +1,45 @@
+// Saving: a download of bytes under a name, the names a bitmap is saved
+// under, and the zip of all the bitmaps.
+'use strict';
+
+var pbm2wm = pbm2wm || {};
+
+pbm2wm.save = function (bytes, name, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], {type}));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+};
+
+// The name a bitmap is saved under: the file's without its extension.
+pbm2wm.baseName = function (name) {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+};
+
+// A name in the zip that none of those taken has: a second icon.wm is
+// icon-2.wm, never one written over another.
+pbm2wm.uniqueName = function (name, taken) {
+  taken = new Set(taken);
+  if (!taken.has(name)) return name;
+  const base = pbm2wm.baseName(name);
+  for (let n = 2; ; n++) {
+    if (!taken.has(`${base}-${n}.wm`)) return `${base}-${n}.wm`;
+  }
+};
+
+pbm2wm.savePng = function (result, name) {
+  pbm2wm.png(result, (png) => pbm2wm.save(png, name, 'image/png'));
+};
+
+// Every bitmap converted, each under its own name.
+pbm2wm.saveAll = function (items) {
+  const entries = {};
+  for (const item of items) {
+    if (item.result && item.result.ok) entries[item.saveName] = item.result.wm;
+  }
+  pbm2wm.save(fflate.zipSync(entries, {level: 6}), 'bitmaps.zip', 'application/zip');
+};

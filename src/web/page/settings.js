@@ -1,0 +1,47 @@
+// The settings: the method and the threshold, which the worker converts
+// by, and the size an SVG is drawn at. The slider sends a value at a time:
+// one reconversion runs, and the newest value waits for it.
+'use strict';
+
+var pbm2wm = pbm2wm || {};
+
+pbm2wm.settings = function (worker) {
+  const $ = (id) => document.getElementById(id);
+  const threshold = $('threshold');
+  const svgSize = $('svg-size');
+  let sent = false;
+  let pending = false;
+
+  function send() {
+    if (sent) {
+      pending = true;
+      return;
+    }
+    sent = true;
+    $('progress').textContent = 'Converting again with the new settings';
+    worker.postMessage({type: 'settings', method: document.querySelector('input[name=method]:checked').value,
+                        threshold: Number(threshold.value)});
+  }
+
+  threshold.addEventListener('input', () => {
+    $('threshold-value').textContent = threshold.value;
+    send();
+  });
+  for (const radio of document.querySelectorAll('input[name=method]')) radio.addEventListener('change', send);
+
+  return {
+    // Whether a reconversion runs, whose end shows the progress.
+    running: () => sent,
+    // The worker's answer that it has converted everything again: true
+    // when nothing waits, false when the newest value has gone in turn.
+    done() {
+      sent = false;
+      if (!pending) return true;
+      pending = false;
+      send();
+      return false;
+    },
+    svgSide: () => Math.min(Math.max(Math.round(Number(svgSize.value)) || 48, 1), 4096),
+    onSvgSize: (action) => svgSize.addEventListener('change', action),
+  };
+};

@@ -369,6 +369,8 @@ web_test_hint = (Debian: apt-get install --no-install-recommends chromium chromi
 test-web: build web
 	@[ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium, PIL' 2> /dev/null || \
 	  { echo "make test-web: Chromium, its driver, Selenium or Pillow is missing $(web_test_hint)" >&2; exit 1; }
+	$(call require_tests,$(BUILD))
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target rgba_to_wm
 	/usr/bin/python3 tests/web/check_web.py $(BUILD)/web/site/index.html $(BUILD)
 
 # The README's recipes for other images, run as printed on images of the

@@ -181,11 +181,10 @@ constexpr unsigned close_up_gap(unsigned values, int start, int length) {
 // were taken. Its state is in locals, and each of its runs (digits, pairs)
 // asks one question a turn of where it may stop.
 //
-// The loop is a function of its own, never inlined: inside a caller that
-// link-time optimisation had made large (all of main), the registers went
-// to the caller's values and the loop's masks, constants and writer were
-// spilled to the stack, so that a change anywhere else in the program moved
-// its count by up to 9%. Where the SIMD classifier is compiled for SIMD
+// The loop is a function of its own, never inlined: inside a large caller
+// (all of main, under link-time optimisation) the registers go to the
+// caller's values and the loop's masks, constants and writer spill to the
+// stack, and its speed would hang on code anywhere else. Where the SIMD classifier is compiled for SIMD
 // alone (32-bit x86), the loop is inlined instead into a function of its
 // own for each classifier (whole_windows), which alone takes the target.
 #if defined(PBM2WM_SSE2_CHOSEN_AT_START)

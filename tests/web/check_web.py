@@ -78,6 +78,13 @@ def native(build, program, data):
     return subprocess.run([str(build / program)], input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
+def core(build, image, method, threshold=128):
+    """The bitmap the native core makes of the image's RGBA."""
+    rgba = image.convert('RGBA')
+    return subprocess.run([str(build / 'rgba_to_wm'), method, str(threshold), str(rgba.width), str(rgba.height)],
+                          input=rgba.tobytes(), stdout=subprocess.PIPE, check=True).stdout
+
+
 def read_wm(data):
     """Rows of 1 (black) and 0, read here: magic, width, height, depth, then
     rows of whole bytes with white as 1."""
@@ -137,6 +144,49 @@ def make_inputs(folder, build):
     files['plain.pbm'] = plain
     wm_rows = [[rng.randint(0, 1) for _ in range(29)] for _ in range(11)]
     (folder / 'made.wm').write_bytes(native(build, 'pbm2wm', raw_pbm(wm_rows)))
+    # Alpha 0 or 255 alone, in colour: the page's bits equal the core's in
+    # every method. A GIF's transparency is of that kind too.
+    binary = Image.new('RGBA', (37, 23))
+    for y in range(23):
+        for x in range(37):
+            colour = tuple(rng.randrange(256) for _ in range(3))
+            binary.putpixel((x, y), colour + ((255 if rng.random() < 0.7 else 0),))
+    binary.save(folder / 'binary.png')
+    files['binary.png'] = binary
+    gif = Image.new('P', (19, 11), 0)
+    gif.putpalette([0, 0, 0, 40, 40, 160, 200, 200, 90, 250, 250, 250] + [0] * 756)
+    for y in range(11):
+        for x in range(19):
+            gif.putpixel((x, y), (x * y + x) % 4)
+    gif.save(folder / 'binary.gif', transparency=0)
+    files['binary.gif'] = Image.open(folder / 'binary.gif')
+    # Every alpha, in colour: the browser's canvas keeps alpha exactly but
+    # rounds colours premultiplied by it, so the page equals the core where
+    # a grey is clear of the threshold (icon) and everywhere for a silhouette.
+    alphas = Image.new('RGBA', (64, 16))
+    for y in range(16):
+        for x in range(64):
+            alphas.putpixel((x, y), tuple(rng.randrange(256) for _ in range(3)) + ((x + 64 * y) % 256,))
+    alphas.save(folder / 'alphas.png')
+    files['alphas.png'] = alphas
+    # Headers a size reader must walk: a GIF whose screen is 1 by 1 and
+    # whose frame is 12000 by 12000; a JPEG whose frame header follows a
+    # stray byte and fill bytes; an OS/2 BMP (a 12-byte header of 16-bit
+    # sizes), 4 by 4.
+    (folder / 'frame-outgrows.gif').write_bytes(
+        b'GIF89a' + struct.pack('<HHBBB', 1, 1, 0x80, 0, 0) + b'\0\0\0\xff\xff\xff' +
+        b'\x2c' + struct.pack('<HHHHB', 0, 0, 12000, 12000, 0) + b'\x02\x02\x44\x01\x00\x3b')
+    (folder / 'fill-byte.jpg').write_bytes(
+        b'\xff\xd8\x00\xff\xff\xc0' + struct.pack('>HBHHB', 11, 8, 12000, 12000, 1) + b'\x01\x11\x00' +
+        b'\xff\xd9')
+    os2 = [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]]
+    rows = b''.join(b''.join(b'\x10\x20\x30' if black else b'\xf0\xf0\xf0' for black in row) for row in reversed(os2))
+    (folder / 'os2.bmp').write_bytes(b'BM' + struct.pack('<IHHI', 26 + len(rows), 0, 0, 26) +
+                                     struct.pack('<IHHHH', 12, 4, 4, 1, 24) + rows)
+    files['os2.bmp'] = os2
+    # An all-black bitmap, and an image of no pixels.
+    (folder / 'black.wm').write_bytes(native(build, 'pbm2wm', raw_pbm([[1] * 13 for _ in range(5)])))
+    (folder / 'empty.pbm').write_bytes(b'P1\n0 0\n')
     # Text named .png; a bitmap and a PNG cut short; a PNG whose header says 30000
     # by 30000 (3.6 GB of pixels once decoded).
     (folder / 'notes.png').write_text('not an image\n')
@@ -304,12 +354,56 @@ def check_full(driver, folder, downloads, build, files):
     check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
           'the next file converts, under a name of its own')
 
+    check_core(driver, folder, downloads, build, files)
+    check_headers(driver, folder, downloads)
+
     # A failed conversion leaves nothing behind in the module.
     in_use = lambda: driver.execute_async_script('window.pbm2wmBytesInUse().then(arguments[0])')
     before = in_use()
     add_files(driver, folder, ['cut.wm'] * 20)
     after = in_use()
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
+
+
+def check_core(driver, folder, downloads, build, files):
+    """The page's bitmaps against the native core's on the same pixels."""
+    add_files(driver, folder, ['binary.png', 'binary.gif', 'alphas.png'])
+    for method in ('icon', 'silhouette', 'photo'):
+        choose_method(driver, method)
+        for name in ('binary.png', 'binary.gif'):
+            wm = name.rsplit('.', 1)[0] + '.wm'
+            _, data = download(driver, downloads, save_button(driver, name, 'Save %s' % wm))
+            check(data == core(build, files[name], method), '%s, %s: the page\'s bitmap is the core\'s, bit for bit' % (name, method))
+        if method == 'photo':
+            continue
+        _, data = download(driver, downloads, save_button(driver, 'alphas.png', 'Save alphas.wm'))
+        page, native_rows = read_wm(data), read_wm(core(build, files['alphas.png'], method))
+        rgba = files['alphas.png']
+        clear = [(x, y) for y in range(rgba.height) for x in range(rgba.width)
+                 if method == 'silhouette' or abs(grey_on_white(*rgba.getpixel((x, y))) - 128) > 1]
+        differ = [(x, y) for x, y in clear if page[y][x] != native_rows[y][x]]
+        check(len(clear) > 900 and not differ, 'alphas.png, %s: the page\'s bits are the core\'s on the %d pixels whose grey is clear '
+              'of the threshold (differing: %s)' % (method, len(clear), differ[:5]))
+    choose_method(driver, 'icon')
+
+
+def check_headers(driver, folder, downloads):
+    """Sizes read from headers the page once misread, each beside a good file."""
+    start = time.monotonic()
+    add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm'])
+    print('     the five files settled in %.1f s' % (time.monotonic() - start))
+    messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
+    larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
+    check('frame-outgrows.gif: 12000 by 12000 ' + larger in messages,
+          'a GIF whose frame outgrows its 1 by 1 screen is refused by its frame\'s size, before it is decoded')
+    check('fill-byte.jpg: 12000 by 12000 ' + larger in messages,
+          'a JPEG whose frame header follows a stray byte and fill bytes is refused by its size, before it is decoded')
+    _, data = download(driver, downloads, save_button(driver, 'os2.bmp', 'Save os2.wm'))
+    check(read_wm(data) == [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]],
+          'an OS/2 BMP of 4 by 4 pixels converts, its pixels where they are')
+    check(look_of(driver, 'black.wm') == 'all black', 'an all-black bitmap opened is marked all black')
+    _, data = download(driver, downloads, save_button(driver, 'empty.pbm', 'Save empty.wm'))
+    check(read_wm(data) == [] and look_of(driver, 'empty.pbm') == '', 'an image of no pixels converts, and is marked neither way')
 
 
 def check_quick(driver, folder, downloads, build, files):

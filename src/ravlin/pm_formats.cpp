@@ -1,7 +1,10 @@
 // Other image formats, named by the bytes they start with: what users give
 // a program by mistake. Read only where a run fails anyway, and only while
 // some format can still match what was read, so that a wrong input on a
-// pipe held open is named at once.
+// pipe held open is named at once. Each format names the reader of its
+// size too (pm_image_sizes.cpp), so that a program that hands images to a
+// decoder knows one format and its size from one table.
+#include "pm_image_sizes.h"
 #include "pm_record.h"
 #include "ravlin.h"
 #include "wm_format.h"
@@ -178,50 +181,63 @@ const char wm_magic_bytes[] = {static_cast<char>(wm_magic >> 24), static_cast<ch
 struct signature {
     pm_format format;
     match (*match_of)(byte_string start, size_t size);
+    pm_size_reader size_of;  // null where the size is not read
 };
 
 // The formats, in the order in which they are tried: the first that
-// matches names the input.
+// matches names the input, and its reader gives its size.
 const signature signatures[] = {
-    {{pm_format_kind::other, "a PNG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\x89PNG\r\n\x1A\n", 8); }},
-    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF87a", 6); }},
-    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF89a", 6); }},
-    {{pm_format_kind::other, "a JPEG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\xFF\xD8\xFF", 3); }},
-    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "II*\0", 4); }},
-    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "MM\0*", 4); }},
-    {{pm_format_kind::other, "a PDF document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%PDF-", 5); }},
-    {{pm_format_kind::other, "a PostScript document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%!", 2); }},
-    {{pm_format_kind::wm, "a CMU window manager bitmap"}, [](byte_string s, size_t n) { return fixed_match(s, n, wm_magic_bytes, sizeof wm_magic_bytes); }},
-    {{pm_format_kind::other, "a WebP image"}, webp_match},
-    {{pm_format_kind::other, "a BMP image"}, bmp_match},
-    {{pm_format_kind::other, "an XBM image"}, xbm_match},
-    {{pm_format_kind::other, "an XPM image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "/* XPM */", 9); }},
-    {{pm_format_kind::other, "an SVG image"}, svg_match},
-    {{pm_format_kind::other, "an XML file, perhaps an SVG image"}, xml_match},
+    {{pm_format_kind::other, "a PNG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\x89PNG\r\n\x1A\n", 8); }, pm_png_size},
+    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF87a", 6); }, pm_gif_size},
+    {{pm_format_kind::other, "a GIF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "GIF89a", 6); }, pm_gif_size},
+    {{pm_format_kind::other, "a JPEG image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "\xFF\xD8\xFF", 3); }, pm_jpeg_size},
+    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "II*\0", 4); }, nullptr},
+    {{pm_format_kind::other, "a TIFF image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "MM\0*", 4); }, nullptr},
+    {{pm_format_kind::other, "a PDF document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%PDF-", 5); }, nullptr},
+    {{pm_format_kind::other, "a PostScript document"}, [](byte_string s, size_t n) { return fixed_match(s, n, "%!", 2); }, nullptr},
+    {{pm_format_kind::wm, "a CMU window manager bitmap"}, [](byte_string s, size_t n) { return fixed_match(s, n, wm_magic_bytes, sizeof wm_magic_bytes); }, pm_wm_size},
+    {{pm_format_kind::other, "a WebP image"}, webp_match, pm_webp_size},
+    {{pm_format_kind::other, "a BMP image"}, bmp_match, pm_bmp_size},
+    {{pm_format_kind::other, "an XBM image"}, xbm_match, nullptr},
+    {{pm_format_kind::other, "an XPM image"}, [](byte_string s, size_t n) { return fixed_match(s, n, "/* XPM */", 9); }, nullptr},
+    {{pm_format_kind::other, "an SVG image"}, svg_match, nullptr},
+    {{pm_format_kind::other, "an XML file, perhaps an SVG image"}, xml_match, nullptr},
     // gzip's magic and its one method, deflate.
     {{pm_format_kind::other, "a gzip-compressed file (a compressed document, or an .svgz image)"},
-     [](byte_string s, size_t n) { return fixed_match(s, n, "\x1F\x8B\x08", 3); }},
-    {{pm_format_kind::other, "an ICO (Windows icon) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 1); }},
-    {{pm_format_kind::other, "a CUR (Windows cursor) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 2); }},
-    {{pm_format_kind::pbm, "a PBM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "14"); }},
-    {{pm_format_kind::pnm, "a PGM (graymap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "25"); }},
-    {{pm_format_kind::pnm, "a PPM (pixmap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "36"); }},
-    {{pm_format_kind::pnm, "a PAM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "7"); }},
+     [](byte_string s, size_t n) { return fixed_match(s, n, "\x1F\x8B\x08", 3); }, nullptr},
+    {{pm_format_kind::other, "an ICO (Windows icon) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 1); }, pm_icon_size},
+    {{pm_format_kind::other, "a CUR (Windows cursor) image"}, [](byte_string s, size_t n) { return icon_match(s, n, 2); }, pm_icon_size},
+    {{pm_format_kind::pbm, "a PBM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "14"); }, pm_pbm_size},
+    {{pm_format_kind::pnm, "a PGM (graymap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "25"); }, nullptr},
+    {{pm_format_kind::pnm, "a PPM (pixmap) image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "36"); }, nullptr},
+    {{pm_format_kind::pnm, "a PAM image"}, [](byte_string s, size_t n) { return pnm_match(s, n, 0, "7"); }, nullptr},
     // A PBM image that an editor saved with a UTF-8 byte-order mark first.
     {{pm_format_kind::pbm_behind_mark, "a PBM image"},
      [](byte_string s, size_t n) {
          match mark = fixed_match(s, n, utf8_mark, 3);
          return mark == match::matched ? pnm_match(s, n, 3, "14") : mark;
-     }},
+     },
+     // Its size is read from past the mark, which the match saw whole.
+     [](byte_string s, size_t n, pm_image_header* h) { return pm_pbm_size(s + 3, n - 3, h); }},
 };
 
 }  // namespace
 
-pm_format pm_format_of(const unsigned char* start, size_t size) {
+pm_size_reader pm_size_reader_of(const unsigned char* start, size_t size, pm_format* format) {
     for (const signature& each : signatures) {
-        if (each.match_of(start, size) == match::matched) return each.format;
+        if (each.match_of(start, size) == match::matched) {
+            *format = each.format;
+            return each.size_of;
+        }
     }
-    return {pm_format_kind::unknown, nullptr};
+    *format = {pm_format_kind::unknown, nullptr};
+    return nullptr;
+}
+
+pm_format pm_format_of(const unsigned char* start, size_t size) {
+    pm_format format;
+    pm_size_reader_of(start, size, &format);
+    return format;
 }
 
 bool pm_format_may_follow(const unsigned char* start, size_t size) {

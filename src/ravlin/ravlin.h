@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define PM_PRINTF_FORMAT(fmt_index, args_index) \
@@ -269,6 +270,47 @@ bool pm_format_may_follow(const unsigned char* start, size_t size);
 // run that fails anyway; a read that fails meanwhile is reported as the
 // read error it is.
 pm_format pm_format_of_stream(FILE* stream, const unsigned char* read, size_t count);
+
+// ---- image sizes from their headers, before any decoder (pm_image_sizes.cpp) ----
+
+// A program that hands images to a decoder learns their sizes first, from
+// their bytes alone, and refuses those past one limit: a decoder is never
+// asked for an image that would take more memory than the limit allows.
+constexpr uint32_t pm_max_side = 16384;          // pixels a side, inclusive
+constexpr uint64_t pm_max_pixels = 100000000;    // 100 megapixels, inclusive
+enum class pm_header_status {
+    sized,    // width and height read (and frames, where the format has them)
+    unsized,  // a format this reader names but whose size it does not read (SVG, TIFF...)
+    cut,      // the bytes end before the size could be read
+    damaged,  // the header cannot be walked, or holds an impossible size
+    unknown,  // no format's signature matches
+};
+struct pm_image_frame {
+    uint32_t left, top, width, height;  // GIF: the frame's rectangle on its screen; ICO/CUR: 0, 0 and the entry's size
+    uint32_t data_offset, data_size;    // ICO/CUR: where the entry's bytes are in the file; 0 elsewhere
+    bool png;                           // ICO/CUR: the entry holds a PNG (else a DIB)
+};
+struct pm_image_header {
+    pm_header_status status;
+    pm_format format;                    // what pm_format_of names the bytes
+    uint32_t width, height;              // GIF: its logical screen; ICO/CUR: the largest entry; else the image
+    std::vector<pm_image_frame> frames;  // GIF: every frame in order; ICO/CUR: every entry in directory order
+    const char* problem;                 // cut or damaged: what is wrong, a phrase for a message ("its JPEG markers cannot be walked"); else nullptr
+};
+// The size of the image in bytes (a whole file, size bytes), read from its
+// header by the formats table's reader for the format that pm_format_of
+// names in the first pm_format_bytes; nothing is decoded. Only a sized
+// header holds sizes (the others 0, and no frames). Bytes too short to be
+// named, the start of some signature ("GIF8", or none at all), are cut,
+// not unknown. A GIF's blocks are walked to its trailer: bytes that end
+// after a frame's whole image descriptor are sized with the frames so far,
+// unless they end inside the next image descriptor (cut). An ICO or CUR
+// file is cut unless every entry's bytes (by its directory's offset and
+// size) are all in it, so that no entry a decoder may pick is missing.
+pm_image_header pm_read_image_header(const unsigned char* bytes, size_t size);
+// Whether the image and every frame are within pm_max_side and pm_max_pixels;
+// if not, *width and *height get the first size past the limit (for the message).
+bool pm_image_within_limits(const pm_image_header& header, uint32_t* width, uint32_t* height);
 
 // ---- the packed row, as raw PBM and the window manager bitmap share it ----
 

@@ -177,8 +177,8 @@ pm_header_status pm_bmp_size(byte_string bytes, size_t size, pm_image_header* he
     if (size < 26) return stop(header, pm_header_status::cut, cut_short);
     int64_t width = signed32(le32(bytes + 18));
     int64_t height = signed32(le32(bytes + 22));
-    // A negative height is an image stored top row first; INT32_MIN has no
-    // height of that size.
+    // A negative height is an image stored top row first; INT32_MIN, whose
+    // absolute value no 32-bit height holds, is refused.
     if (height < 0) height = -height;
     if (width <= 0 || height == 0 || height > INT32_MAX) return stop(header, pm_header_status::damaged, impossible);
     return sized(header, width, height);
@@ -254,7 +254,7 @@ pm_header_status pm_webp_size(byte_string bytes, size_t size, pm_image_header* h
 }
 
 // From the magic number: the width and the height, each after whitespace
-// and comments, as pbm_readpbminit reads them. A number ends at whitespace
+// and comments as pbm_readpbminit takes them. A number ends at whitespace
 // or a comment; one at the very end of the bytes is cut, since more digits
 // could follow.
 pm_header_status pm_pbm_size(byte_string bytes, size_t size, pm_image_header* header) {

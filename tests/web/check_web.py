@@ -158,8 +158,8 @@ def make_inputs(folder, build):
     for y in range(11):
         for x in range(19):
             gif.putpixel((x, y), (x * y + x) % 4)
-    gif.save(folder / 'binary.gif', transparency=0)
-    files['binary.gif'] = Image.open(folder / 'binary.gif')
+    gif.save(folder / 'transparent.gif', transparency=0)
+    files['transparent.gif'] = Image.open(folder / 'transparent.gif')
     # Every alpha, in colour: the browser's canvas keeps alpha exactly but
     # rounds colours premultiplied by it, so the page equals the core where
     # a grey is clear of the threshold (icon) and everywhere for a silhouette.
@@ -177,8 +177,8 @@ def make_inputs(folder, build):
         b'GIF89a' + struct.pack('<HHBBB', 1, 1, 0x80, 0, 0) + b'\0\0\0\xff\xff\xff' +
         b'\x2c' + struct.pack('<HHHHB', 0, 0, 12000, 12000, 0) + b'\x02\x02\x44\x01\x00\x3b')
     (folder / 'fill-byte.jpg').write_bytes(
-        b'\xff\xd8\x00\xff\xff\xc0' + struct.pack('>HBHHB', 11, 8, 12000, 12000, 1) + b'\x01\x11\x00' +
-        b'\xff\xd9')
+        b'\xff\xd8\xff\xe0' + struct.pack('>H', 16) + b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0' + b'\x00\xff\xff\xc0' +
+        struct.pack('>HBHHB', 11, 8, 12000, 12000, 1) + b'\x01\x11\x00' + b'\xff\xd9')
     os2 = [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]]
     rows = b''.join(b''.join(b'\x10\x20\x30' if black else b'\xf0\xf0\xf0' for black in row) for row in reversed(os2))
     (folder / 'os2.bmp').write_bytes(b'BM' + struct.pack('<IHHI', 26 + len(rows), 0, 0, 26) +
@@ -359,6 +359,7 @@ def check_full(driver, folder, downloads, build, files):
 
     # A failed conversion leaves nothing behind in the module.
     in_use = lambda: driver.execute_async_script('window.pbm2wmBytesInUse().then(arguments[0])')
+    add_files(driver, folder, ['cut.wm'])
     before = in_use()
     add_files(driver, folder, ['cut.wm'] * 20)
     after = in_use()
@@ -367,10 +368,10 @@ def check_full(driver, folder, downloads, build, files):
 
 def check_core(driver, folder, downloads, build, files):
     """The page's bitmaps against the native core's on the same pixels."""
-    add_files(driver, folder, ['binary.png', 'binary.gif', 'alphas.png'])
+    add_files(driver, folder, ['binary.png', 'transparent.gif', 'alphas.png'])
     for method in ('icon', 'silhouette', 'photo'):
         choose_method(driver, method)
-        for name in ('binary.png', 'binary.gif'):
+        for name in ('binary.png', 'transparent.gif'):
             wm = name.rsplit('.', 1)[0] + '.wm'
             _, data = download(driver, downloads, save_button(driver, name, 'Save %s' % wm))
             check(data == core(build, files[name], method), '%s, %s: the page\'s bitmap is the core\'s, bit for bit' % (name, method))
@@ -395,9 +396,11 @@ def check_headers(driver, folder, downloads):
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
     check('frame-outgrows.gif: 12000 by 12000 ' + larger in messages,
-          'a GIF whose frame outgrows its 1 by 1 screen is refused by its frame\'s size, before it is decoded')
+          'a GIF whose frame outgrows its 1 by 1 screen is refused by its frame\'s size, before it is decoded: %s'
+          % [m for m in messages if m.startswith('frame-outgrows.gif')])
     check('fill-byte.jpg: 12000 by 12000 ' + larger in messages,
-          'a JPEG whose frame header follows a stray byte and fill bytes is refused by its size, before it is decoded')
+          'a JPEG whose frame header follows a stray byte and fill bytes is refused by its size, before it is decoded: %s'
+          % [m for m in messages if m.startswith('fill-byte.jpg')])
     _, data = download(driver, downloads, save_button(driver, 'os2.bmp', 'Save os2.wm'))
     check(read_wm(data) == [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]],
           'an OS/2 BMP of 4 by 4 pixels converts, its pixels where they are')

@@ -405,6 +405,9 @@ TEST(PmImageSizes, LimitsHoldTheImageAndEveryFrame) {
     const refused_case refused[] = {
         {gif_screen("GIF89a", 1, 1, -1) + gif_image(0, 0, 12000, 12000, -1) + gif_image(0, 0, 20000, 1, -1) + ";", "12000x12000"},
         {icon(1, {icon_dib(200, 400), png(20000, 1)}), "20000x1"},
+        // A frame placed past its screen, by where it ends.
+        {gif_screen("GIF89a", 100, 100, -1) + gif_image(16000, 0, 1000, 1, -1) + ";", "17000x1"},
+        {gif_screen("GIF89a", 100, 100, -1) + gif_image(0, 11000, 10, 10000, -1) + ";", "10x21000"},
     };
     for (const refused_case& each : refused) {
         pm_image_header header = header_of(each.bytes);

@@ -325,13 +325,18 @@ pm_image_header pm_read_image_header(const unsigned char* bytes, size_t size) {
     return header;
 }
 
+// Each frame is held to the limit by its size and by where it ends: a GIF
+// decoder may grow its screen to hold a frame placed past it.
 bool pm_image_within_limits(const pm_image_header& header, uint32_t* width, uint32_t* height) {
     uint32_t widest = header.width;
     uint32_t highest = header.height;
     for (size_t i = 0; within(widest, highest); ++i) {
-        if (i == header.frames.size()) return true;
-        widest = header.frames[i].width;
-        highest = header.frames[i].height;
+        if (i == header.frames.size() * 2) return true;
+        const pm_image_frame& frame = header.frames[i / 2];
+        bool extent = i % 2 == 1;
+        // Sides are 16-bit where a frame has a place, so the sums fit.
+        widest = extent ? frame.left + frame.width : frame.width;
+        highest = extent ? frame.top + frame.height : frame.height;
     }
     *width = widest;
     *height = highest;

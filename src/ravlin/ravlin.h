@@ -308,7 +308,8 @@ struct pm_image_header {
 // file is cut unless every entry's bytes (by its directory's offset and
 // size) are all in it, so that no entry a decoder may pick is missing.
 pm_image_header pm_read_image_header(const unsigned char* bytes, size_t size);
-// Whether the image and every frame are within pm_max_side and pm_max_pixels;
+// Whether the image and every frame are within pm_max_side and pm_max_pixels,
+// each frame by its size and by where it ends (left + width, top + height);
 // if not, *width and *height get the first size past the limit (for the message).
 bool pm_image_within_limits(const pm_image_header& header, uint32_t* width, uint32_t* height);
 

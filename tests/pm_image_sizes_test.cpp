@@ -340,7 +340,7 @@ TEST(PmImageSizes, EveryPrefixIsCutOrGivesTheWholeSize) {
         {"WebP, extended", webp_extended(70000, 5), 30},
         {"PBM", pbm_header + "0 1 0 1", pbm_header.size()},
         {"PBM behind a byte-order mark", "\xEF\xBB\xBFP4 2 3\n\x80\x40", 10},
-        {"bitmap", wm(5, 3), 12},
+        {"bitmap", wm(5, 3), 14},
     };
     for (const fixture& each : fixtures) {
         pm_image_header whole = header_of(each.bytes);

@@ -4,6 +4,7 @@
 // their format's order. The formats table (pm_formats.cpp) says which
 // reader reads which file.
 #include "pm_image_sizes.h"
+#include "wm_format.h"
 
 #include <cstring>
 
@@ -286,9 +287,10 @@ pm_header_status pm_pbm_size(byte_string bytes, size_t size, pm_image_header* he
     return sized(header, sides[0], sides[1]);
 }
 
-// The magic, then the width and the height, signed 32-bit big-endian.
+// The magic, then the width and the height, signed 32-bit big-endian; the
+// whole 14-byte header, depth included, before the size is taken.
 pm_header_status pm_wm_size(byte_string bytes, size_t size, pm_image_header* header) {
-    if (size < 12) return stop(header, pm_header_status::cut, "it ends inside its bitmap header");
+    if (size < wm_header_bytes) return stop(header, pm_header_status::cut, "it ends inside its bitmap header");
     int64_t width = signed32(be32(bytes + 4));
     int64_t height = signed32(be32(bytes + 8));
     if (width < 0 || height < 0) return stop(header, pm_header_status::damaged, "its header gives a negative size");

@@ -29,7 +29,7 @@ struct converted {
 // The bitmap of width x height pixels (row by row), each row padded to
 // stride pixels' room, decoded apart from the writer.
 converted convert_pixels(const std::vector<rgba>& pixels, int width, int height, picture_method method,
-                         int threshold = picture_default_threshold, int stride_pixels = -1) {
+                         int threshold = 128, int stride_pixels = -1) {
     if (stride_pixels < 0) stride_pixels = width;
     auto columns = static_cast<size_t>(width), rows = static_cast<size_t>(height), stride = static_cast<size_t>(stride_pixels);
     std::vector<unsigned char> bytes(stride * rows * 4 + 1, 0xA5);
@@ -131,7 +131,7 @@ TEST(Picture, RowsArePackedAsTheBitmapHoldsThem) {
                     expected.push_back(black ? 1 : 0);
                 }
                 auto black_count = static_cast<uint64_t>(std::count(expected.begin(), expected.end(), 1));
-                converted result = convert_pixels(pixels, width, height, method, picture_default_threshold, width + 3);
+                converted result = convert_pixels(pixels, width, height, method, 128, width + 3);
                 EXPECT_EQ(result.picture.width, width);
                 EXPECT_EQ(result.picture.height, height);
                 EXPECT_EQ(result.picture.pixels, expected) << name_of(method) << " " << width << "x" << height;

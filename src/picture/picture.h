@@ -20,8 +20,6 @@ struct picture_rgba {
     size_t stride;
 };
 
-constexpr int picture_default_threshold = 128;
-
 // A pixel's grey on white, 0 (black) to 255 (white): with a = alpha / 255,
 // each colour C becomes C a + 255 (1 - a), then
 // grey = 0.299 R + 0.587 G + 0.114 B, in double precision. A pixel is black

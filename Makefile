@@ -359,7 +359,7 @@ emscripten_env = PATH=/usr/bin:$$PATH NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 web_site = $(abspath $(BUILD))/web/site
 web: tools
 	@command -v $(EMCMAKE) > /dev/null 2>&1 || { echo "make $@: $(EMCMAKE) was not found: the web page needs emscripten (Debian: apt-get install --no-install-recommends emscripten)" >&2; exit 1; }
-	$(emscripten_env) $(EMCMAKE) $(call configure,$(BUILD)/web,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF) > /dev/null
+	$(emscripten_env) $(EMCMAKE) $(call configure,$(BUILD)/web,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPBM2WM_GTEST_SOURCE_DIR=$(GTEST_SOURCE)) > /dev/null
 	$(emscripten_env) $(CMAKE) --build $(BUILD)/web -j $(JOBS) --target web
 	@echo "make web: the page is $(BUILD)/web/site/index.html; open it in a browser"
 
@@ -371,6 +371,9 @@ test-web: build web
 	  { echo "make test-web: Chromium, its driver, Selenium or Pillow is missing $(web_test_hint)" >&2; exit 1; }
 	$(call require_tests,$(BUILD))
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target rgba_to_wm
+	@[ -f $(GTEST_SOURCE)/CMakeLists.txt ] || { echo "make test-web: no GoogleTest source in $(GTEST_SOURCE) for the module's tests (Debian: apt-get install googletest)" >&2; exit 1; }
+	$(emscripten_env) $(CMAKE) --build $(BUILD)/web -j $(JOBS) --target module_tests
+	$(emscripten_env) node $(BUILD)/web/module_tests.js
 	/usr/bin/python3 tests/web/check_web.py $(BUILD)/web/site/index.html $(BUILD)
 
 # The README's recipes for other images, run as printed on images of the

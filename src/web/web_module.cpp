@@ -134,13 +134,21 @@ std::string without_article(const char* description) {
     return text;
 }
 
-enum route { route_refused = -1, route_browser = 0, route_pbm = 1, route_bitmap = 2 };
+enum route { route_refused = -1, route_browser = 0, route_pbm = 1, route_bitmap = 2, route_svg = 3 };
+
+// What the page draws as SVG on its own thread, whatever the file's name.
+bool page_draws(const pm_image_header& header) {
+    const char* description = header.format.description;
+    return description != nullptr &&
+           (strcmp(description, "an SVG image") == 0 || strcmp(description, "an XML file, perhaps an SVG image") == 0);
+}
 
 // Where the page takes a file, from its header alone; the message where it
 // is refused.
 route route_of(const unsigned char* bytes, size_t size) {
     pm_image_header header = pm_read_image_header(bytes, size);
     header_name = header.format.description != nullptr ? without_article(header.format.description) : "";
+    if (page_draws(header)) return route_svg;
     bool own = header.format.kind == pm_format_kind::pbm || header.format.kind == pm_format_kind::pbm_behind_mark ||
                header.format.kind == pm_format_kind::wm;
     if (!own && !browser_decodes(header)) {
@@ -212,7 +220,8 @@ EMSCRIPTEN_KEEPALIVE int web_rgba_to_wm(const unsigned char* rgba, uint32_t widt
 }
 
 // Where the page takes a file, from its first bytes: 0 the browser
-// decodes it, 1 a PBM image, 2 a bitmap, -1 refused (the message).
+// decodes it, 1 a PBM image, 2 a bitmap, 3 the page draws it as SVG, -1
+// refused (the message).
 EMSCRIPTEN_KEEPALIVE int web_route(const unsigned char* bytes, size_t size) {
     result_message.clear();
     return route_of(bytes, size);

@@ -74,7 +74,7 @@ async function decode(bytes, name) {
 }
 
 // The module's routes (web_route).
-const routes = {refused: -1, browser: 0, pbm: 1, bitmap: 2};
+const routes = {refused: -1, browser: 0, pbm: 1, bitmap: 2, svg: 3};
 
 async function addFile(module, message) {
   const {id} = message;
@@ -85,6 +85,8 @@ async function addFile(module, message) {
   const bytes = new Uint8Array(message.bytes);
   const route = withBytes(module, bytes, (address, length) => module._web_route(address, length));
   if (route === routes.refused) throw new Error(module.UTF8ToString(module._web_result_message()));
+  // An SVG whose name did not say so: the page draws it, as it draws any.
+  if (route === routes.svg) return {type: 'svg', id};
   if (route === routes.bitmap) return finish(module, id, bytes);
   if (route === routes.pbm) return finish(module, id, runModule(module, 'pbm_to_wm', bytes));
   images.set(id, await decode(bytes, module.UTF8ToString(module._web_header_name())));

@@ -184,6 +184,8 @@ def make_inputs(folder, build):
     (folder / 'os2.bmp').write_bytes(b'BM' + struct.pack('<IHHI', 26 + len(rows), 0, 0, 26) +
                                      struct.pack('<IHHHH', 12, 4, 4, 1, 24) + rows)
     files['os2.bmp'] = os2
+    # An SVG whose name does not say so.
+    (folder / 'drawing.img').write_text((folder / 'shapes.svg').read_text())
     # An all-black bitmap, and an image of no pixels.
     (folder / 'black.wm').write_bytes(native(build, 'pbm2wm', raw_pbm([[1] * 13 for _ in range(5)])))
     (folder / 'empty.pbm').write_bytes(b'P1\n0 0\n')
@@ -355,7 +357,7 @@ def check_full(driver, folder, downloads, build, files):
           'the next file converts, under a name of its own')
 
     check_core(driver, folder, downloads, build, files)
-    check_headers(driver, folder, downloads)
+    check_headers(driver, folder, downloads, files)
 
     # A failed conversion leaves nothing behind in the module.
     in_use = lambda: driver.execute_async_script('window.pbm2wmBytesInUse().then(arguments[0])')
@@ -388,11 +390,11 @@ def check_core(driver, folder, downloads, build, files):
     choose_method(driver, 'icon')
 
 
-def check_headers(driver, folder, downloads):
+def check_headers(driver, folder, downloads, files):
     """Sizes read from headers the page once misread, each beside a good file."""
     start = time.monotonic()
-    add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm'])
-    print('     the five files settled in %.1f s' % (time.monotonic() - start))
+    add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm', 'drawing.img'])
+    print('     the six files settled in %.1f s' % (time.monotonic() - start))
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
     check('frame-outgrows.gif: 12000 by 12000 ' + larger in messages,
@@ -407,6 +409,12 @@ def check_headers(driver, folder, downloads):
     check(look_of(driver, 'black.wm') == 'all black', 'an all-black bitmap opened is marked all black')
     _, data = download(driver, downloads, save_button(driver, 'empty.pbm', 'Save empty.wm'))
     check(read_wm(data) == [] and look_of(driver, 'empty.pbm') == '', 'an image of no pixels converts, and is marked neither way')
+    # Drawn at the size the field holds (24 since check_full set it).
+    side = int(driver.find_element(By.ID, 'svg-size').get_attribute('value'))
+    _, data = download(driver, downloads, save_button(driver, 'drawing.img', 'Save drawing.wm'))
+    step = 48 // side
+    check(read_wm(data) == [row[::step] for row in files['shapes.svg'][::step]],
+          'an SVG named .img is drawn as an SVG, at the size asked')
 
 
 def check_quick(driver, folder, downloads, build, files):

@@ -33,6 +33,12 @@
     }
     const item = items.get(message.id);
     if (item === undefined) return;
+    if (message.type === 'svg') {
+      item.svg = item.originalFile;
+      item.originalFile = undefined;
+      sendSvg(item).catch((error) => fail(item, error));
+      return;
+    }
     if (item.result === undefined) done++;
     item.result = message;
     // Shown once a frame, all that came since: a page that changed at
@@ -83,11 +89,16 @@
       item.originalFile = file;
       worker.postMessage({type: 'add', id, bytes}, [bytes]);
     } catch (error) {
-      item.result = {ok: false, message: error.message};
-      done++;
-      pbm2wm.showMessage(item);
-      showProgress();
+      fail(item, error);
     }
+  }
+
+  // A file the page could not hand to the worker, with why.
+  function fail(item, error) {
+    item.result = {ok: false, message: error.message};
+    done++;
+    pbm2wm.showMessage(item);
+    showProgress();
   }
 
   function addFiles(files) {

@@ -8,9 +8,11 @@ pbm2wm.isSvg = function (file) {
   return file.type === 'image/svg+xml' || /\.svg$/i.test(file.name);
 };
 
+// Typed as SVG whatever the file's own type: an image element draws SVG
+// only when told it is SVG, and a file named otherwise has another type.
 pbm2wm.decodeSvg = async function (file) {
   const image = new Image();
-  image.src = URL.createObjectURL(file);
+  image.src = URL.createObjectURL(new Blob([file], {type: 'image/svg+xml'}));
   try {
     await image.decode();
   } catch (error) {

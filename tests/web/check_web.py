@@ -184,6 +184,11 @@ def make_inputs(folder, build):
     (folder / 'os2.bmp').write_bytes(b'BM' + struct.pack('<IHHI', 26 + len(rows), 0, 0, 26) +
                                      struct.pack('<IHHHH', 12, 4, 4, 1, 24) + rows)
     files['os2.bmp'] = os2
+    # A TIFF, which browsers do not read, and a JPEG whose scan comes before
+    # any frame header: each refused with what it is.
+    (folder / 'scan.tif').write_bytes(b'II*\0' + struct.pack('<I', 8) + b'\0' * 16)
+    (folder / 'scan-first.jpg').write_bytes(b'\xff\xd8\xff\xda' + struct.pack('>H', 8) + b'\x01\x01\x00\x00\x3f\x00' +
+                                            b'\xff\xd9')
     # An SVG whose name does not say so.
     (folder / 'drawing.img').write_text((folder / 'shapes.svg').read_text())
     # An all-black bitmap, and an image of no pixels.
@@ -393,8 +398,9 @@ def check_core(driver, folder, downloads, build, files):
 def check_headers(driver, folder, downloads, files):
     """Sizes read from headers the page once misread, each beside a good file."""
     start = time.monotonic()
-    add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm', 'drawing.img'])
-    print('     the six files settled in %.1f s' % (time.monotonic() - start))
+    add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm', 'drawing.img',
+                               'scan.tif', 'scan-first.jpg'])
+    print('     the eight files settled in %.1f s' % (time.monotonic() - start))
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
     check('frame-outgrows.gif: 12000 by 12000 ' + larger in messages,
@@ -403,6 +409,10 @@ def check_headers(driver, folder, downloads, files):
     check('fill-byte.jpg: 12000 by 12000 ' + larger in messages,
           'a JPEG whose frame header follows a stray byte and fill bytes is refused by its size, before it is decoded: %s'
           % [m for m in messages if m.startswith('fill-byte.jpg')])
+    check('scan.tif: a TIFF image, not an image this page reads (PNG, JPEG, GIF, WebP, BMP, ICO, SVG, PBM or a CMU window '
+          'manager bitmap)' in messages, 'a TIFF is named as what it is, and refused')
+    check('scan-first.jpg: the JPEG image cannot be read: its JPEG markers cannot be walked' in messages,
+          'a JPEG whose markers cannot be walked is refused with why, never handed to the browser')
     _, data = download(driver, downloads, save_button(driver, 'os2.bmp', 'Save os2.wm'))
     check(read_wm(data) == [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]],
           'an OS/2 BMP of 4 by 4 pixels converts, its pixels where they are')

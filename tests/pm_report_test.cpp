@@ -212,8 +212,21 @@ TEST(PmPrintable, ControlCharactersAreEscapedTheRestKept) {
         {"a\\nb", "a" + backslash + "nb"},  // not the same as a line end
         {"a\\x0A", "a" + backslash + "x0A"},
         // C1 controls (NEL, CSI), and the characters around them kept.
-        {"\xC2\x85\xC2\x9B[2J\xC2\x80\xC2\x9F\xC2\xA0\xC2\x7F", "\\xC2\\x85\\xC2\\x9B[2J\\xC2\\x80\\xC2\\x9F\xC2\xA0\xC2\\x7F"},
-        {"\x85\xC2", "\x85\xC2"},  // no UTF-8, as it is
+        {"\xC2\x85\xC2\x9B[2J\xC2\x80\xC2\x9F\xC2\xA0\xC2\x7F", "\\xC2\\x85\\xC2\\x9B[2J\\xC2\\x80\\xC2\\x9F\xC2\xA0\\xC2\\x7F"},
+        // Bytes of no valid UTF-8 sequence, each shown by its value, so that
+        // no two names look alike: not U+FFFD, which a terminal would show
+        // in their place, nor a C1 control (0x9B is CSI on 8-bit terminals).
+        {"\x85\xC2", "\\x85\\xC2"},
+        {"a\x80", "a\\x80"},
+        {"a\x81", "a\\x81"},
+        {"a\xC2", "a\\xC2"},
+        {"a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},      // U+FFFD itself
+        {"\x9B[2J", "\\x9B[2J"},
+        {"\xE2\x82", "\\xE2\\x82"},              // a sequence cut short
+        {"\xC0\xAF\xE0\x80\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF"},  // overlong forms of "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},      // a surrogate
+        {"\xF4\x90\x80\x80\xF4\x8F\xBF\xBF", "\\xF4\\x90\\x80\\x80\xF4\x8F\xBF\xBF"},  // past U+10FFFF, then the last
+        {"\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80"},
     };
     for (const auto& each : examples) {
         pm_printable(each.name, shown, sizeof shown);

@@ -126,13 +126,14 @@ size_t item_end(byte_string start, size_t size, size_t at, const char* close) {
 
 // An XML document whose first element, or document type, is svg, as far
 // as the bytes show: an XML declaration, comments, processing
-// instructions and blanks may come first. Undecided while they run on, so
+// instructions and blanks may come first (blanks even before the
+// declaration, which SVG renderers take). Undecided while they run on, so
 // a prolog longer than the bytes naming reads leaves it an XML file.
 match svg_match(byte_string start, size_t size) {
     size_t at = xml_text_start(start, size);
     if (at == SIZE_MAX) return match::undecided;
     for (bool first = true;; first = false) {
-        if (!first) at = past_xml_blanks(start, size, at);
+        at = past_xml_blanks(start, size, at);
         match element = word_match(start, size, at, "<svg", " \t\r\n/>");
         if (element != match::ruled_out) return element;
         match doctype = word_match(start, size, at, "<!DOCTYPE", xml_blanks);
@@ -157,6 +158,7 @@ match svg_match(byte_string start, size_t size) {
 match xml_match(byte_string start, size_t size) {
     size_t at = xml_text_start(start, size);
     if (at == SIZE_MAX) return match::undecided;
+    at = past_xml_blanks(start, size, at);
     match declaration = word_match(start, size, at, "<?xml", xml_blanks);
     if (declaration != match::ruled_out) return declaration;
     return fixed_match(start + at, size - at, "<!--", 4);

@@ -90,11 +90,25 @@ bool looks_like_a_file(const char* word) {
     return strchr(word, '.') != nullptr || pm_file_exists(word, &directory);
 }
 
+// An option that names an output file, as many converters take one.
+bool asks_for_an_output_file(const char* word) {
+    for (const char* option : {"-o", "--output", "-output"}) {
+        size_t length = strlen(option);
+        if (strncmp(word, option, length) == 0 && (word[length] == '\0' || (length > 2 && word[length] == '='))) return true;
+    }
+    return false;
+}
+
 [[noreturn]] void report_unknown_option(const char* word) {
     const char* name = pm_program_name();
     const char* arguments = pm_this_program().arguments;
     char shown[pm_shown_size];
     pm_printable(word, shown, sizeof shown);
+    if (asks_for_an_output_file(word)) {
+        pm_error("unknown option '%s': the output always goes to standard output, redirected as in: %s; "
+                 "%s --help lists the options",
+                 shown, pm_this_program().example, name);
+    }
     if (looks_like_a_file(word)) {
         pm_error("unknown option '%s'; usage: %s %s (a file whose name starts with \"-\": %s -- %s, or %s ./%s); "
                  "%s --help lists the options",

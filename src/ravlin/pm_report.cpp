@@ -74,8 +74,7 @@ void pm_set_program(const pm_program& program) { this_program = program; }
 
 namespace {
 
-// A character of a name as a message shows it: a UTF-8 sequence (its lead
-// byte and the continuation bytes it announces, as many as are there) or a
+// A character of a name as a message shows it: a valid UTF-8 sequence or a
 // byte alone, and its shown form.
 struct shown_character {
     size_t bytes;
@@ -90,6 +89,24 @@ size_t continuation_bytes(unsigned char lead) {
     return 0;
 }
 
+// The bytes of the valid UTF-8 sequence at c, or 0 where none starts there:
+// a lead byte and every continuation byte it announces, in the shortest
+// form, no surrogate, nothing past U+10FFFF. (A terminal shows any other
+// byte as U+FFFD, and a name holding that character would look the same.)
+size_t valid_sequence(const unsigned char* c) {
+    if (*c < 0x80) return 1;
+    size_t follow = continuation_bytes(*c);
+    if (follow == 0) return 0;
+    uint32_t code = *c & (0x3Fu >> follow);
+    for (size_t i = 1; i <= follow; ++i) {
+        if ((c[i] & 0xC0) != 0x80) return 0;
+        code = code << 6 | (c[i] & 0x3Fu);
+    }
+    static const uint32_t shortest[] = {0, 0x80, 0x800, 0x10000};
+    if (code < shortest[follow] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return follow + 1;
+}
+
 // A backslash is escaped where it is no path separator.
 #if defined(_WIN32)
 constexpr bool escapes_backslash = false;
@@ -98,10 +115,11 @@ constexpr bool escapes_backslash = true;
 #endif
 
 shown_character next_character(const unsigned char* c) {
-    shown_character each{1, {}, 0};
-    size_t follow = continuation_bytes(*c);
-    while (each.bytes <= follow && (c[each.bytes] & 0xC0) == 0x80) ++each.bytes;
-    if (*c == '\n') {
+    size_t valid = valid_sequence(c);
+    shown_character each{valid == 0 ? 1 : valid, {}, 0};
+    if (valid == 0) {
+        snprintf(each.shown, sizeof each.shown, "\\x%02X", *c);
+    } else if (*c == '\n') {
         memcpy(each.shown, "\\n", 3);
     } else if (*c == '\t') {
         memcpy(each.shown, "\\t", 3);

@@ -300,6 +300,13 @@ shared_rows() {  # name, good input, refusal
         "-$(repeat o 1000)"
     shown_and_reason "UTF-8's C1 controls are escaped" 1 \
         "$name: nel\\\\xC2\\\\x85csi\\\\xC2\\\\x9B\\.x: No such file or directory\$" $'nel\xc2\x85csi\xc2\x9b.x'
+    # Bytes of no UTF-8 character by their values, U+FFFD as itself: no two
+    # names look alike. (Windows takes names as UTF-16: none has such bytes.)
+    if [[ "${runner[*]}" != *wine* ]]; then
+        shown_and_reason "bytes of no UTF-8 character are shown by their values" 1 \
+            "$name: a\\\\x80b\\\\x9Bc\\\\xC2: No such file or directory\$" $'a\x80b\x9bc\xc2'
+        shown_and_reason "U+FFFD is shown as itself" 1 "$name: a"$'\xef\xbf\xbd'": No such file or directory\$" $'a\xef\xbf\xbd'
+    fi
     # A name with blanks typed without quotes: the words, joined by single
     # blanks, name a file.
     local spaced="my terminal copy.${good##*.}"

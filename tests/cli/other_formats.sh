@@ -42,6 +42,8 @@ printf '<svg>' > element.svg
 printf '<!DOCTYPE svg>' > doctype.svg
 printf '<?xml version="1.0"?>\r\n<?xml-stylesheet href="a.css"?><!-- a --> <!DOCTYPE\tsvg [' > prolog.svg
 printf '\357\273\277<!---->\n<svg/>' > marked.svg
+printf '\n<svg xmlns="http://www.w3.org/2000/svg"/>' > line_end_first.svg
+printf ' \t\r\n<?xml version="1.0"?>\n<svg>' > blanks_first.svg
 printf '<?xml\n' > declaration.xml
 printf '<!--' > comment.xml
 printf '<?xml version="1.0"?>\n<!DOCTYPE html>\n' > declared_html.xml
@@ -78,6 +80,7 @@ printf '<?xml-stylesheet href="a.css"?>\n<svg>' > stylesheet_first.xml
 printf '<!-x>' > not_comment.xml
 printf '<' > angle.bin
 printf '<svg\000' > svg_nul.bin
+printf '\n\000<svg>' > nul_before_svg.bin
 printf '\037\213\000' > gzip_method0.gz
 printf '\000\000\001\000\000\000\020\020\000\000' > no_images.ico
 printf '\000\000\001\000\001\000\020\020\000\001' > reserved_set.ico
@@ -104,6 +107,8 @@ element.svg | an SVG image
 doctype.svg | an SVG image
 prolog.svg | an SVG image
 marked.svg | an SVG image
+line_end_first.svg | an SVG image
+blanks_first.svg | an SVG image
 inkscape.svg | an XML file, perhaps an SVG image
 data.xml | an XML file, perhaps an SVG image
 declaration.xml | an XML file, perhaps an SVG image
@@ -152,6 +157,7 @@ stylesheet_first.xml | none
 not_comment.xml | none
 angle.bin | none
 svg_nul.bin | none
+nul_before_svg.bin | none
 gzip_method0.gz | none
 no_images.ico | none
 reserved_set.ico | none

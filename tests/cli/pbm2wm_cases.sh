@@ -104,6 +104,9 @@ short help           | -h                      | none     | capture | 0 | re:sta
 version              | --version               | none     | capture | 0 | re:^pbm2wm [0-9]+\.[0-9]+ | empty | 0
 a file named like an option, no dot | -y       | none     | capture | 1 | empty | ^pbm2wm: unknown option '-y'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -y, or pbm2wm \./-y\); pbm2wm --help lists the options$ | 1
 unknown option       | -x                      | none     | capture | 1 | empty | ^pbm2wm: unknown option '-x'; usage: pbm2wm \[pbmfile\]; pbm2wm --help lists the options$ | 1
+an output option     | -o icon.wm              | none     | capture | 1 | empty | ^pbm2wm: unknown option '-o': the output always goes to standard output, redirected as in: pbm2wm image\.pbm > image\.wm; pbm2wm --help lists the options$ | 1
+an output option, long | --output icon.wm        | none     | capture | 1 | empty | ^pbm2wm: unknown option '--output': the output always goes to standard output, redirected as in: pbm2wm image\.pbm > image\.wm; pbm2wm --help lists the options$ | 1
+an output option with its value | --output=icon.wm        | none     | capture | 1 | empty | ^pbm2wm: unknown option '--output=icon\.wm': the output always goes to standard output, redirected as in: pbm2wm image\.pbm > image\.wm; pbm2wm --help lists the options$ | 1
 an option with a dot, no such file | -nosuch.pbm | none | capture | 1 | empty | ^pbm2wm: unknown option '-nosuch\.pbm'; usage: pbm2wm \[pbmfile\] \(a file whose name starts with "-": pbm2wm -- -nosuch\.pbm, or pbm2wm \./-nosuch\.pbm\); pbm2wm --help lists the options$ | 1
 missing file         | missing.pbm             | none     | capture | 1 | empty | ^pbm2wm: missing\.pbm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^pbm2wm: folder: is a directory, not a PBM image$ | 1

@@ -98,6 +98,9 @@ depth bytes swapped  | depth_swapped.wm        | none     | capture | 1 | empty 
 help                 | --help                  | none     | capture | 0 | re:^usage: wm2pbm \[--plain\] \[wmfile\] | empty | 0
 version              | --version               | none     | capture | 0 | re:^wm2pbm [0-9]+\.[0-9]+ | empty | 0
 unknown option       | --raw                   | none     | capture | 1 | empty | ^wm2pbm: unknown option '--raw'; usage: wm2pbm \[--plain\] \[wmfile\]; wm2pbm --help lists the options$ | 1
+an output option     | -o icon.wm              | none     | capture | 1 | empty | ^wm2pbm: unknown option '-o': the output always goes to standard output, redirected as in: wm2pbm image\.wm > image\.pbm; wm2pbm --help lists the options$ | 1
+an output option, long | --output icon.wm        | none     | capture | 1 | empty | ^wm2pbm: unknown option '--output': the output always goes to standard output, redirected as in: wm2pbm image\.wm > image\.pbm; wm2pbm --help lists the options$ | 1
+an output option with its value | --output=icon.wm        | none     | capture | 1 | empty | ^wm2pbm: unknown option '--output=icon\.wm': the output always goes to standard output, redirected as in: wm2pbm image\.wm > image\.pbm; wm2pbm --help lists the options$ | 1
 missing file         | missing.wm              | none     | capture | 1 | empty | ^wm2pbm: missing\.wm: .+ | 1
 directory            | folder                  | none     | capture | 1 | empty | ^wm2pbm: folder: is a directory, not a CMU window manager bitmap$ | 1
 empty input          | (none)                  | empty.wm | capture | 1 | empty | ^wm2pbm: standard input: input is empty, not a CMU window manager bitmap$ | 1

@@ -5,6 +5,10 @@
 // packed operation takes whole rows instead. Either way the byte that the
 // last pixel completed is held back: the next pixel or row sends it, and
 // wm_finish_raster sends the last one.
+//
+// Each thread has a writer of its own (its output stream, the byte held,
+// its buffers), so that threads may convert images side by side, each to a
+// stream that it alone writes.
 #pragma once
 
 #include "wm_format.h"
@@ -33,6 +37,6 @@ void wm_finish_raster();
 // at any point (a full disk, a closed descriptor) is a "write error".
 void wm_flush_output();
 
-// The stream the bitmap goes to; standard output unless a test or a fuzzer
-// sets another.
+// The stream the calling thread's bitmap goes to; standard output unless a
+// test, a fuzzer or a program converting many images sets another.
 void wm_set_output(FILE* stream);

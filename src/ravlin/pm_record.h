@@ -44,5 +44,5 @@ size_t pm_read(pm_record* record, void* buffer, size_t size);
 int pm_getc(pm_record* record);
 
 // A failed run's clean-up (pm_error): closes every stream the library
-// holds a record of, but standard input, and forgets them all.
+// holds a record of on this thread, but standard input, and forgets them.
 void pm_forget_streams();

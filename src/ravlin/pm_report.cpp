@@ -23,8 +23,10 @@ namespace {
 
 char program_name[256] = "program";
 pm_program this_program{"", "", "", "an image", nullptr, ""};
+// Set once, before any thread that converts starts.
 pm_error_handler error_handler = nullptr;
-void (*failure_action)() = nullptr;
+// The conversion running on this thread finishes its own output.
+thread_local void (*failure_action)() = nullptr;
 int operands_given = 0;
 char* const* operand_words = nullptr;
 

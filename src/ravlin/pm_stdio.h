@@ -1,5 +1,7 @@
-// Byte-at-a-time stdio without a lock per call: the program has one thread,
-// and a locked getc/putc per pixel would cost more than the conversion.
+// Byte-at-a-time stdio without a lock per call: a stream is used by one
+// thread at a time (each thread converting an image has streams of its
+// own), and a locked getc/putc per pixel would cost more than the
+// conversion.
 #pragma once
 
 #include <cstdio>

@@ -22,9 +22,10 @@
 
 namespace {
 
-// Every stream the library reads, most recent first: a program has one or
-// two, a test a few at a time.
-pm_record* records = nullptr;
+// Every stream the library reads on this thread, most recent first: a
+// program has one or two, a test a few at a time. Each thread's streams are
+// its own, so that a failure on one closes none of another's.
+thread_local pm_record* records = nullptr;
 
 pm_record* find_record(FILE* stream) {
     for (pm_record* record = records; record != nullptr; record = record->next) {

@@ -13,10 +13,20 @@
 // reader's look-ahead), so any number of images on any number of streams
 // may be read in any order. A stream given to a reading operation is the
 // library's from then on: pm_close closes it and forgets its record, and a
-// run that fails (pm_error) closes every such stream (standard input is
-// only forgotten) before it reports. So no record outlives its stream, and
-// none is found again for a FILE* that was closed and reused; a caller
-// never closes such a stream itself.
+// run that fails (pm_error) closes every such stream of its thread
+// (standard input is only forgotten) before it reports. So no record
+// outlives its stream, and none is found again for a FILE* that was closed
+// and reused; a caller never closes such a stream itself.
+//
+// Threads: images may be converted side by side, one a thread, each stream
+// used by one thread alone. What a conversion changes as it runs is kept
+// per thread: the streams' records, the failure action, the bitmap
+// writer's state. What is set at the start is the process's, and is set
+// before any thread starts: the program (pm_set_program, pbm_init), the
+// error handler, the plain reader's classifier. A failure runs its
+// thread's failure action, closes its thread's streams alone, and calls
+// the handler on that thread: a handler that throws ends that conversion,
+// and the other threads go on.
 #pragma once
 
 #include <cstddef>
@@ -128,12 +138,14 @@ void pm_refuse_terminal(FILE* stream, const char* why);
 
 // Called with the formatted message before pm_error prints and exits; a
 // handler that throws keeps the process alive. Returns the previous handler.
+// One for the whole process, set before any thread that converts starts;
+// it runs on the thread that failed.
 using pm_error_handler = void (*)(const char* message);
 pm_error_handler pm_set_error_handler(pm_error_handler handler);
 
-// Run once by the next pm_error, before anything else (before the streams
-// are closed): a program that has written part of its output uses it to
-// finish what is complete. Null clears it.
+// Run once by the thread's next pm_error, before anything else (before the
+// streams are closed): a program that has written part of its output uses
+// it to finish what is complete. Null clears it. Each thread has its own.
 void pm_set_failure_action(void (*action)());
 
 // ---- streams and their reads (pm_stream.cpp), rows (pm_rows.cpp), output (pm_output.cpp) ----

@@ -309,6 +309,9 @@ TEST(Decode, CutOrForeignBytesGiveAReason) {
         {"an ICO whose PNG entry is cut", icon({{header_only, 5, 5}}), "GdkPixbuf cannot read this ICO (Windows icon) image: "},
         {"an SVG that is not XML", "<svg <<<", "GdkPixbuf cannot read this SVG image: "},
     };
+    // An icon read with a header that is not its own, whose entry would be past its end.
+    std::string small_icon = icon({{png_rgba(pattern(2, 2, 1)), 2, 2}});
+    EXPECT_EQ(decode_with(small_icon, header_of(icon({{png, 5, 5}})), 0).problem, "its header is not these bytes' own");
     for (const foreign_case& test : cases) {
         decoding result = decode(test.bytes);
         EXPECT_EQ(result.problem.substr(0, test.problem.size()), test.problem) << test.what << ": " << result.problem;

@@ -201,6 +201,7 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
         if (header.frames.empty()) return "it holds no image";
         // Without a size, the image is kept as it is: the largest entry.
         const pm_image_frame& entry = header.frames[decode_icon_entry(header, options.size != 0 ? options.size : UINT32_MAX)];
+        if (uint64_t{entry.data_offset} + entry.data_size > size) return "its header is not these bytes' own";
         entry_bytes = decode_icon_entry_bytes(bytes, entry);
         decoded_bytes = reinterpret_cast<const unsigned char*>(entry_bytes.data());
         decoded_size = entry_bytes.size();

@@ -20,7 +20,10 @@ MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 60
 # Where an allocation the size of a header's claim fails, the program says
 # "out of memory"; the sanitizer must let malloc return null for that.
-SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# GLib's slice allocator (GdkPixbuf's objects) carves objects out of blocks
+# it keeps for the process's life, where LeakSanitizer cannot see one that
+# is never freed: G_SLICE=always-malloc gives each its own allocation.
+SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 G_SLICE=always-malloc
 
 # Debian's Wine loaders, 64-bit (wine64) and 32-bit (wine32:i386), and the
 # server that serves both.

@@ -1,7 +1,7 @@
 // The header reader on any bytes: it must read none past them (the
 // sanitizers see to that), name the format that pm_format_of names, hold
 // sizes only when sized, keep every icon entry inside the input, and give
-// the limits' verdict that the sizes it holds call for; a sized GIF or
+// the limits' verdict that the sizes and places it holds call for; a sized GIF or
 // icon has frames, and an icon's size is that of its largest entry.
 #include "fuzz_input.h"
 #include "ravlin.h"
@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!an_entrys_size) fuzz_finding("an icon's size is none of its entries'");
 
     bool expected = fits(header.width, header.height);
-    for (const pm_image_frame& frame : header.frames) expected = expected && fits(frame.width, frame.height);
+    // Each frame by its size and by where it ends on its screen.
+    for (const pm_image_frame& frame : header.frames) {
+        expected = expected && fits(frame.width, frame.height) && fits(frame.left + frame.width, frame.top + frame.height);
+    }
     uint32_t width = 0;
     uint32_t height = 0;
     bool within = pm_image_within_limits(header, &width, &height);

@@ -37,3 +37,10 @@ size_t decode_icon_entry(const pm_image_header& header, uint32_t size);
 // decoder's own choice of entry comes into it (GdkPixbuf's also refuses
 // PNG entries inside an ICO). bytes is the whole file entry is in.
 std::string decode_icon_entry_bytes(const unsigned char* bytes, const pm_image_frame& entry);
+
+// Whether a PNG's chunks (its whole file, or an icon's PNG entry) reach
+// IEND within size bytes: a decoder may give a cut PNG's missing rows
+// without a word.
+bool decode_png_is_whole(const unsigned char* bytes, size_t size);
+// Whether an uncompressed BMP of this size holds all its rows.
+bool decode_bmp_is_whole(const unsigned char* bytes, size_t size, uint32_t width, uint32_t height);

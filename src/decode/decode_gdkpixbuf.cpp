@@ -207,6 +207,12 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
         decoded_size = entry_bytes.size();
         if (entry.png) loader = loader_of("a PNG image");
     }
+    if (strcmp(loader->loader, "png") == 0 && !decode_png_is_whole(decoded_bytes, decoded_size)) {
+        return "it is cut short: its PNG chunks end before the image's end (IEND)";
+    }
+    if (strcmp(loader->loader, "bmp") == 0 && !decode_bmp_is_whole(bytes, size, header.width, header.height)) {
+        return "it is cut short: its rows end before the image's last";
+    }
     drawing drawn{&header.format, options.size != 0 ? options.size : decode_default_svg_size};
     pixbuf_held pixbuf;
     std::string problem = load(decoded_bytes, decoded_size, header.format, *loader, svg ? &drawn : nullptr, &pixbuf);

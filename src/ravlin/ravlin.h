@@ -153,6 +153,10 @@ void pm_set_failure_action(void (*action)());
 // Opens a file for binary reading; "-" is standard input.
 FILE* pm_openr(const char* name);
 
+// Opens bytes held in memory (size of them, which must outlive the stream)
+// as a stream for reading, named name in messages as pm_openr names a file.
+FILE* pm_open_memory(const unsigned char* bytes, size_t size, const char* name);
+
 // Closes an input stream (standard input stays open) and forgets its
 // record, then reports a read error that was pending or that the close
 // met, with the system's reason.

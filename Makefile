@@ -1,6 +1,6 @@
-# Thin wrapper over CMake: the targets a user calls. "make" builds the two
-# programs alone; each target that tests, fuzzes or measures builds what it
-# runs.
+# Thin wrapper over CMake: the targets a user calls. "make" builds the
+# programs alone (img2wm where GdkPixbuf is found); each target that tests,
+# fuzzes or measures builds what it runs.
 BUILD ?= build
 # The version, as CMakeLists.txt's project line sets it.
 VERSION := $(shell grep -m 1 -o 'pbm2wm VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
@@ -52,7 +52,7 @@ all: build
 # Every target a user calls, a line each (the README's table says what each
 # needs).
 help:
-	@echo 'make                    build pbm2wm and wm2pbm into $(BUILD)/ (nothing else)'
+	@echo 'make                    build pbm2wm, wm2pbm and img2wm into $(BUILD)/ (nothing else; img2wm needs libgdk-pixbuf-2.0-dev)'
 	@echo 'make demo               build, convert examples/sample.pbm and back, and compare'
 	@echo 'make test               build and run the test suite (needs googletest libgtest-dev)'
 	@echo 'make install            install the programs, man pages and docs under PREFIX (/usr/local)'

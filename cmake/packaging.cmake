@@ -86,6 +86,11 @@ function(pbm2wm_install_layout)
     if(NOT where STREQUAL "all" AND NOT where STREQUAL this_layout)
       continue()
     endif()
+    # A program this build does not make (img2wm without GdkPixbuf), and
+    # its man page, are left out.
+    if((kind STREQUAL "program" OR kind STREQUAL "manual") AND NOT TARGET ${source})
+      continue()
+    endif()
     get_filename_component(folder ${path} DIRECTORY)
     get_filename_component(name ${path} NAME)
     if(kind STREQUAL "program")
@@ -137,7 +142,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "pbm2wm converts a black-and-white image in PBM, the portable bitmap
 format (plain P1 or raw P4), into a CMU window manager bitmap, exactly to
 the bit, as a filter from a file or standard input to standard output;
-wm2pbm converts such a bitmap back into PBM.")
+wm2pbm converts such a bitmap back into PBM. img2wm converts images of
+other formats (PNG, SVG, GIF, JPEG, BMP, ICO, WebP), one file or whole
+folders of icons, through GdkPixbuf.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
@@ -162,5 +169,10 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # img2wm reads SVG and WebP through GdkPixbuf loaders of their own, which
+  # it names when they are missing.
+  if(TARGET img2wm)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common, webp-pixbuf-loader")
+  endif()
 endif()
 include(CPack)

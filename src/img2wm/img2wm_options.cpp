@@ -13,7 +13,7 @@
 namespace {
 
 const char* const long_names[] = {"help", "version", "method", "threshold", "size"};
-constexpr int method_option = 2, threshold_option = 3, size_option = 4;
+constexpr int method_option = 2, threshold_option = 3;  // then size
 
 // A whole number from first to last, else the range is the message.
 long number_in(const char* option, const char* text, long first, long last) {

@@ -14,13 +14,17 @@ readme=$source_dir/README.md
 pictures=$source_dir/tests/recipes/pictures.py
 export PATH="$build:/usr/bin:/bin:$PATH"
 
+if [ ! -x "$build/img2wm" ]; then
+    echo "check_recipes: $build/img2wm is not built: it needs GdkPixbuf (Debian: apt-get install pkg-config libgdk-pixbuf-2.0-dev librsvg2-common, then build again)" >&2
+    exit 1
+fi
 missing=()
-for tool in convert rsvg-convert pdftoppm gs ps2pdf; do
+for tool in convert pdftoppm gs ps2pdf; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 python3 -c 'import PIL' 2> /dev/null || missing+=("python3 with PIL")
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "check_recipes: ${missing[*]} not found (Debian: apt-get install --no-install-recommends imagemagick librsvg2-bin python3-pil poppler-utils ghostscript)" >&2
+    echo "check_recipes: ${missing[*]} not found (Debian: apt-get install --no-install-recommends imagemagick python3-pil poppler-utils ghostscript)" >&2
     exit 1
 fi
 
@@ -109,25 +113,30 @@ expect_that() {  # what, test command...
     fi
 }
 
+# Icons: the example and its way back; a threshold, which keeps a light
+# glyph too; the silhouette, of any glyph. The palette icon's transparent
+# entry is black.
 for icon in dark navy palette; do
     run_recipe example "$icon.png:icon.png"
     expect "example, $icon icon" glyph icon.wm
     expect "example, $icon icon, back to PNG" same icon.wm icon-back.png
-    for tool in imagemagick pillow; do
-        run_recipe "icon-$tool" "$icon.png:icon.png"
-        expect "icon-$tool, $icon icon on transparent black" glyph icon.wm
-    done
 done
 for icon in dark navy palette light; do
-    for tool in imagemagick pillow; do
-        run_recipe "silhouette-$tool" "$icon.png:icon.png"
-        expect "silhouette-$tool, $icon icon" silhouette icon.wm
-    done
+    run_recipe icon-threshold "$icon.png:icon.png"
+    expect "icon-threshold, $icon icon on transparent black" glyph icon.wm
+    run_recipe silhouette "$icon.png:icon.png"
+    expect "silhouette, $icon icon" silhouette icon.wm
 done
-for tool in imagemagick pillow; do
-    run_recipe "photo-$tool" ramp.jpg:photo.jpg
-    expect "photo-$tool, the grey ramp dithered" ramp photo.wm
-done
+# A light glyph by the icon method: blank, said, status 0.
+run_text "example, light icon" 0 "$(recipe example | head -n 1)"
+expect "example, light icon: blank" white icon.wm
+expect_that "example, light icon: blank, said as the README says" grep -qxF \
+    "img2wm: icon.png: the bitmap is blank, all but white; try --method silhouette or a higher --threshold" log.txt
+# A photo: as it is when smaller than the size, scaled down when larger.
+run_recipe photo ramp.jpg:photo.jpg
+expect "photo, the grey ramp dithered" ramp photo.wm 256
+run_recipe photo ramp-large.jpg:photo.jpg
+expect "photo, a larger ramp scaled down to 640 and dithered" ramp photo.wm 640
 
 # The safe form: the bitmap when all went well, nothing at all and status 1
 # when its input is missing.
@@ -136,19 +145,19 @@ expect "icon-safe" glyph icon.wm
 run_recipe_ending 1 icon-safe
 expect_that "icon-safe without its input leaves no bitmap" test -z "$(ls icon.wm*  2> /dev/null)"
 
-# SVG, and compressed SVG, which rsvg-convert reads whatever its name;
-# ImageMagick renders an SVG at its own size (24 pixels here) and scales
-# it, rounding the glyph's corners.
+# SVG, and compressed SVG, drawn at 48 pixels (twice their own size); at
+# another size; an SVG's silhouette (its content tells, not its name); the
+# ICO entry of the size asked, of four.
 for input in dark.svg dark.svgz; do
     run_recipe svg-icon "$input:icon.svg"
     expect "svg-icon, $input" glyph icon.wm
-    run_recipe svg-silhouette "$input:icon.svg"
-    expect "svg-silhouette, $input" silhouette icon.wm
+    run_recipe silhouette "$input:icon.png"
+    expect "silhouette, $input" silhouette icon.wm
 done
-run_recipe svg-photo ramp.svg:picture.svg
-expect "svg-photo, the grey ramp dithered" ramp picture.wm
-run_recipe svg-imagemagick dark.svg:icon.svg
-expect "svg-imagemagick" glyph icon.wm 8
+run_recipe svg-size ramp.svg:picture.svg
+expect "svg-size, the grey ramp at 256 dithered" ramp picture.wm 256
+run_recipe ico icon.ico:icon.ico
+expect "ico, the entry of 48 pixels" glyph icon.wm
 
 # A document's pages in a folder named after it, in page order, no page
 # PBM left behind; another document in the same folder (the recipe's first
@@ -182,7 +191,7 @@ done
 
 # The way back, from a bitmap made here, beside the PNG it came from, which
 # it leaves as it was.
-run_recipe icon-imagemagick dark.png:icon.png
+run_recipe silhouette dark.png:icon.png
 cp "$folder/icon.wm" "$work/dark.wm"
 for tool in imagemagick pillow; do
     run_recipe "back-$tool" dark.wm:icon.wm dark.png:icon.png
@@ -207,34 +216,41 @@ else
     echo "FAIL many-files: $result; $(head -c 300 "$folder/log.txt")"
 fi
 
-# A folder of icons (tests/recipes/pictures.py's theme): the summary's
-# lines, the bitmaps' pixels, nothing for a link, a file of another kind or
-# a failure; status 1 for the failures. Then the silhouette, by changing
-# one word.
-run_recipe_ending 1 icons-folder theme:icons "$source_dir/examples:examples"
-# The summary as the README prints it, ImageMagick's name for itself
-# (convert-im6.q16 on Debian) left open.
-summary=$(recipe icons-folder output | sed 's/^\(failed: [^:]*: \)convert[^:]*:/\1convert*:/')
-# shellcheck disable=SC2053
-if [ -n "$summary" ] && [[ "$(cat "$folder/log.txt")" == $summary ]]; then
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-    echo "FAIL icons-folder's summary is not the README's: $(cat "$folder/log.txt")"
-fi
+# A folder of icons (tests/recipes/pictures.py's theme): the summary as
+# the README prints it, the bitmaps' pixels, nothing for a link, a file of
+# another kind or a failure; status 1 for the failures. Run again, the
+# README's second summary; with other settings, into another folder.
+same_summary() {  # what, output block
+    local summary
+    summary=$(recipe "$2" output)
+    if [ -n "$summary" ] && [ "$(cat "$folder/log.txt")" = "$summary" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL $1's summary is not the README's: $(cat "$folder/log.txt")"
+    fi
+}
+run_recipe_ending 1 icons-folder theme:icons
+same_summary icons-folder icons-folder
 for bitmap in "48x48/apps/it's dark" scalable/actions/dark "scalable/actions/packed icon" misc/glyph misc/photo; do
-    expect "icons-folder, $bitmap" glyph "icons-wm/$bitmap.wm"
+    expect "icons-folder, $bitmap" glyph "icons-wm/icons/$bitmap.wm"
 done
-expect "icons-folder, 48x48/apps/light" white icons-wm/48x48/apps/light.wm
-expect_that "icons-folder, a PBM file" cmp icons-wm/misc/tiny.wm <(printf '\361\000\100\273\000\000\000\002\000\000\000\001\000\001\177')
+expect "icons-folder, 48x48/apps/light" white icons-wm/icons/48x48/apps/light.wm
+expect_that "icons-folder, a PBM file" cmp icons-wm/icons/misc/tiny.wm <(printf '\361\000\100\273\000\000\000\002\000\000\000\001\000\001\177')
 expect_that "icons-folder makes nothing else" test "$(cd "$folder/icons-wm" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" = \
-    "./48x48/apps/empty.wm ./48x48/apps/it's dark.wm ./48x48/apps/light.wm ./48x48/apps/night.wm ./misc/glyph.wm ./misc/photo.wm ./misc/tiny.wm ./scalable/actions/dark.wm ./scalable/actions/packed icon.wm "
-run_text "icons-folder, silhouette" 1 "$(recipe icons-folder | sed 's/ icon icons / silhouette icons /')"
-expect "icons-folder, silhouette of 48x48/apps/light" silhouette icons-wm/48x48/apps/light.wm
+    "./icons/48x48/apps/empty.wm ./icons/48x48/apps/it's dark.wm ./icons/48x48/apps/light.wm ./icons/48x48/apps/night.wm ./icons/misc/glyph.wm ./icons/misc/photo.wm ./icons/misc/tiny.wm ./icons/scalable/actions/dark.wm ./icons/scalable/actions/packed icon.wm "
+: > "$folder/log.txt"
+run_text "icons-folder again" 1 "$(recipe icons-folder)"
+same_summary "icons-folder again" icons-folder-again
+run_text "icons-folder-silhouette" 1 "$(recipe icons-folder-silhouette)"
+expect "icons-folder-silhouette, 48x48/apps/light" silhouette icons-silhouette/icons/48x48/apps/light.wm
+expect_that "icons-folder-silhouette leaves the first folder's light as it was" \
+    python3 "$pictures" white icons-wm/icons/48x48/apps/light.wm
 
 # The man pages and the Windows readme give the README's recipes.
 if python3 "$source_dir/tests/recipes/same_recipes.py" "$readme" \
-    "$source_dir/docs/pbm2wm.1.in" "$source_dir/docs/wm2pbm.1.in" "$source_dir/docs/windows-readme.txt"; then
+    "$source_dir/docs/img2wm.1.in" "$source_dir/docs/pbm2wm.1.in" "$source_dir/docs/wm2pbm.1.in" \
+    "$source_dir/docs/windows-readme.txt"; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))

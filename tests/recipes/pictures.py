@@ -1,11 +1,13 @@
 """Images for the README's recipes, and checks of what the recipes made.
 
-    pictures.py make FOLDER       the inputs: icons (PNG, SVG, SVGZ), a grey
-                                  ramp (JPEG, SVG), documents, a folder of
-                                  icons (FOLDER/theme)
+    pictures.py make FOLDER       the inputs: icons (PNG, SVG, SVGZ, ICO), a
+                                  grey ramp (JPEG, large JPEG, SVG),
+                                  documents, a folder of icons
+                                  (FOLDER/theme)
     pictures.py glyph WM          the icon's glyph black, the rest white
     pictures.py silhouette WM     every opaque pixel of an icon black
-    pictures.py ramp WM           a dithered ramp: black grows band by band
+    pictures.py ramp WM [WIDTH]   a dithered ramp: black grows band by band
+                                  (and the bitmap is WIDTH pixels wide)
     pictures.py page WM N         page N of a document (a bar in band N)
     pictures.py same WM PNG       the PNG shows the bitmap's very pixels
     pictures.py white WM          every pixel white
@@ -23,6 +25,8 @@ from PIL import Image, ImageDraw
 SIZE = 48
 BANDS = 8
 BAND_WIDTH = 32
+# The large ramp, for a photo scaled down: its bands' width.
+LARGE_BAND_WIDTH = 160
 # A document's pages: page N has a black bar in band N of PAGE_BANDS
 # across its height.
 PAGE_BANDS = 12
@@ -79,12 +83,14 @@ def make(folder):
     draw_glyph(palette, 1)
     palette.save('%s/palette.png' % folder, transparency=0)
     # Eight uniform bands of grey, white to black, each a whole number of
-    # JPEG blocks wide, so that the JPEG keeps them uniform.
-    ramp = Image.new('L', (BANDS * BAND_WIDTH, 64))
-    for band in range(BANDS):
-        grey = round(255 * (BANDS - 1 - band) / (BANDS - 1))
-        ImageDraw.Draw(ramp).rectangle([band * BAND_WIDTH, 0, (band + 1) * BAND_WIDTH - 1, 63], fill=grey)
-    ramp.save('%s/ramp.jpg' % folder, quality=95)
+    # JPEG blocks wide, so that the JPEG keeps them uniform; and the same
+    # five times as large, a photo for a converter to scale down.
+    for name, width in (('ramp', BAND_WIDTH), ('ramp-large', LARGE_BAND_WIDTH)):
+        ramp = Image.new('L', (BANDS * width, 2 * width))
+        for band in range(BANDS):
+            grey = round(255 * (BANDS - 1 - band) / (BANDS - 1))
+            ImageDraw.Draw(ramp).rectangle([band * width, 0, (band + 1) * width - 1, 2 * width - 1], fill=grey)
+        ramp.save('%s/%s.jpg' % (folder, name), quality=95)
     # The same ramp as an SVG, for a renderer to draw at 256 x 64.
     with open('%s/ramp.svg' % folder, 'w') as svg:
         svg.write('<svg xmlns="http://www.w3.org/2000/svg" width="128" height="32">\n')
@@ -98,6 +104,19 @@ def make(folder):
         svg.write(GLYPH_SVG)
     with gzip.GzipFile('%s/dark.svgz' % folder, 'wb', mtime=0) as svgz:
         svgz.write(GLYPH_SVG.encode())
+    # An ICO file of four entries, the dark glyph the one of SIZE alone: the
+    # others (16, 32 and 96 pixels) a square, so that a converter that takes
+    # another entry shows it.
+    entries = {}
+    for side in (16, 32, 2 * SIZE):
+        square = Image.new('RGBA', (side, side), (0, 0, 0, 0))
+        ImageDraw.Draw(square).rectangle([side // 4, side // 4, 3 * side // 4 - 1, 3 * side // 4 - 1], fill=(46, 52, 54, 255))
+        entries[side] = square
+    entries[SIZE] = Image.new('RGBA', (SIZE, SIZE), (0, 0, 0, 0))
+    draw_glyph(entries[SIZE], (46, 52, 54, 255))
+    sides = sorted(entries)
+    entries[sides[-1]].save('%s/icon.ico' % folder, sizes=[(side, side) for side in sides],
+                            append_images=[entries[side] for side in sides[:-1]])
     # Documents of 2 x 2 inches, of different page counts (one past nine,
     # where a renderer's page numbers grow a digit).
     for name, pages in DOCUMENTS.items():
@@ -112,10 +131,11 @@ def make(folder):
 def make_theme(folder):
     """A folder of icons as a theme holds them, with what goes wrong in
     one: a link to another icon, names with a blank and a quote, a file
-    that is no image, a light glyph (all white through the icon recipe),
-    a dark glyph on a darker ground (all black), an icon of one colour,
-    two files whose bitmaps would share a name (glyph.gif, glyph.jpg), an
-    extension in capitals, a file of another kind."""
+    that is no image, a light glyph (blank by the icon method), a dark
+    glyph on a darker, opaque ground (all black, rightly: not named), an
+    icon of one colour, two files whose bitmaps would share a name
+    (glyph.gif, glyph.jpg), an extension in capitals, a file of another
+    kind."""
     theme = folder + '/theme'
     for sub in ('scalable/actions', '48x48/apps', 'misc'):
         os.makedirs('%s/%s' % (theme, sub))
@@ -170,8 +190,12 @@ def main(arguments):
         check(wrong <= allowed, '%d of %d pixels differ from the glyph in black on white (%d allowed)'
               % (wrong, SIZE * SIZE, allowed))
     elif command == 'ramp':
-        fractions = [sum(sum(row[band * BAND_WIDTH:(band + 1) * BAND_WIDTH]) for row in pixels)
-                     / (BAND_WIDTH * len(pixels)) for band in range(BANDS)]
+        width = len(pixels[0])
+        if len(arguments) > 2:
+            check(width == int(arguments[2]), 'a bitmap %s pixels wide: %d' % (arguments[2], width))
+        band_width = width // BANDS
+        fractions = [sum(sum(row[band * band_width:(band + 1) * band_width]) for row in pixels)
+                     / (band_width * len(pixels)) for band in range(BANDS)]
         shown = ' '.join('%.2f' % f for f in fractions)
         check(all(a < b for a, b in zip(fractions, fractions[1:])), 'black grows band by band: ' + shown)
         check(fractions[0] < 0.25 and fractions[-1] > 0.75, 'lightest under a quarter, darkest over three quarters')

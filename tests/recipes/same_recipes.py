@@ -5,8 +5,9 @@
 Every recipe command that a page shows must be one of the README's, once
 each is written the same way: roff's \\- as -, ImageMagick 7's magick as
 convert, gswin64c as gs, py as python3, and a Python program's statements,
-one a line or parted by "; ", as one list. The loops around them, and the
-Windows spellings of file names in them, are the pages' own. Every page
+one a line or parted by "; ", as one list (a man page's NAME line is no
+recipe). The loops around them, and the Windows spellings of file names
+in them, are the pages' own. Every page
 must show at least one recipe, so that a page whose recipes cannot be
 found fails too. A README block's shell variables (doc=document.ps) are
 put in its commands as their values, unquoted, so that a page may spell
@@ -15,7 +16,7 @@ the names out where its shell has no such variables (cmd.exe).
 import re
 import sys
 
-TOOLS = ('convert', 'magick', 'python3', 'py', 'pdftoppm', 'gs', 'gswin64c', 'gswin32c', 'wm2pbm', 'rsvg-convert')
+TOOLS = ('convert', 'magick', 'python3', 'py', 'pdftoppm', 'gs', 'gswin64c', 'gswin32c', 'wm2pbm', 'img2wm')
 SPELLINGS = {'magick': 'convert', 'py': 'python3', 'gswin64c': 'gs', 'gswin32c': 'gs'}
 
 
@@ -25,9 +26,16 @@ def commands(text):
     lines = text.replace('\\-', '-').splitlines()
     found = []
     i = 0
+    in_name = False
     while i < len(lines):
         line = lines[i].strip()
         words = line.split(' ', 1)
+        # A man page's NAME section names the program, as "img2wm - ...".
+        if line.startswith('.SH'):
+            in_name = line == '.SH NAME'
+        if in_name:
+            i += 1
+            continue
         # wm2pbm starts a recipe where an image tool takes its output.
         into_tool = re.search(r'\| (convert|magick|python3|py) ', line)
         if words[0] in TOOLS and len(words) > 1 and (words[0] != 'wm2pbm' or into_tool):

@@ -140,6 +140,10 @@ check "a PBM's bitmap as pbm2wm gives it" cmp -s out/icons/d.wm ten.wm
 check "a blank result named, an all-black one not at 128, a file not read listed" \
     test "$(sed -n '2,$p' summary.txt | tr '\n' '|')" = "blank (try --method silhouette or a higher --threshold): icons/pale.png|not read (not an image): icons/index.theme|"
 check "no progress when standard error is not a terminal" test ! -s err.txt
+if command -v script > /dev/null; then
+    script -qec "$(printf '%q -o ttyout icons' "$program")" /dev/null < /dev/null > tty.txt 2>&1
+    check "on a terminal, a progress line: done of total, rate, time left" grep -q $'\rimg2wm: 7 of 7, [0-9]* a second, 0 s left' tty.txt
+fi
 folder --threshold 200 -o out200 icons
 check "all black named (a width not a multiple of 8)" grep -qx 'all black (try a lower --threshold): icons/dark.png' summary.txt
 

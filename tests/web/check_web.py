@@ -6,9 +6,10 @@ here from the same pixels by the page's stated formula.
     check_web.py PAGE BUILD [--quick] [--picture PNG]
 
 PAGE is the page's index.html (the build's, or a package's as installed),
-BUILD the native build folder with pbm2wm and wm2pbm. --quick converts one
-icon and one bitmap only (a package's page); --picture saves a screenshot
-of the page with a few files in it.
+BUILD the native build folder with pbm2wm, wm2pbm, rgba_to_wm and img2wm
+(whose rows are skipped where it is absent). --quick converts one icon and
+one bitmap only (a package's page); --picture saves a screenshot of the
+page with a few files in it.
 """
 import argparse
 import io
@@ -96,6 +97,46 @@ def read_wm(data):
 
 # ---- the inputs ----
 
+def binary_like(rng, width, height):
+    """Random colours, each opaque or fully transparent."""
+    image = Image.new('RGBA', (width, height))
+    image.putdata([tuple(rng.randrange(256) for _ in range(3)) + (255 if rng.random() < 0.7 else 0,)
+                   for _ in range(width * height)])
+    return image
+
+
+def png_bytes(image):
+    data = io.BytesIO()
+    image.save(data, 'PNG')
+    return data.getvalue()
+
+
+def dib_bytes(image):
+    """An icon's DIB entry: its header (of twice the height, for the mask),
+    BGRA rows from the bottom, then the mask rows (1: transparent)."""
+    width, height = image.size
+    pixels = image.load()
+    colour = b''.join(bytes((b, g, r, a)) for y in reversed(range(height)) for r, g, b, a in
+                      (pixels[x, y] for x in range(width)))
+    mask = b''
+    for y in reversed(range(height)):
+        row = bytearray((width + 31) // 32 * 4)
+        for x in range(width):
+            row[x // 8] |= (pixels[x, y][3] == 0) << (7 - x % 8)
+        mask += row
+    return struct.pack('<IiiHHIIiiII', 40, width, 2 * height, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0) + colour + mask
+
+
+def ico(entries):
+    """An ICO file of (image, entry bytes) in this order."""
+    directory, data = b'', b''
+    offset = 6 + 16 * len(entries)
+    for image, entry in entries:
+        directory += struct.pack('<BBBBHHII', image.width % 256, image.height % 256, 0, 0, 1, 32, len(entry), offset + len(data))
+        data += entry
+    return struct.pack('<HHH', 0, 1, len(entries)) + directory + data
+
+
 def make_inputs(folder, build):
     """The files, and for each good one what the page must save from it."""
     files = {}
@@ -169,6 +210,16 @@ def make_inputs(folder, build):
             alphas.putpixel((x, y), tuple(rng.randrange(256) for _ in range(3)) + ((x + 64 * y) % 256,))
     alphas.save(folder / 'alphas.png')
     files['alphas.png'] = alphas
+    # Opaque colour in a 24-bit BMP; two icons, each with a DIB entry and a
+    # PNG entry, the largest (the one converted) not first in the directory.
+    opaque = Image.new('RGB', (27, 14))
+    opaque.putdata([tuple(rng.randrange(256) for _ in range(3)) for _ in range(27 * 14)])
+    opaque.save(folder / 'opaque.bmp')
+    files['opaque.bmp'] = opaque
+    entries = [binary_like(rng, 16, 16), binary_like(rng, 32, 21), binary_like(rng, 12, 12), binary_like(rng, 40, 26)]
+    (folder / 'dib.ico').write_bytes(ico([(entries[0], png_bytes(entries[0])), (entries[1], dib_bytes(entries[1]))]))
+    (folder / 'png.ico').write_bytes(ico([(entries[2], dib_bytes(entries[2])), (entries[3], png_bytes(entries[3]))]))
+    files['dib.ico'], files['png.ico'] = entries[1], entries[3]
     # Headers a size reader must walk: a GIF whose screen is 1 by 1 and
     # whose frame is 12000 by 12000; a JPEG whose frame header follows a
     # stray byte and fill bytes; an OS/2 BMP (a 12-byte header of 16-bit
@@ -362,6 +413,7 @@ def check_full(driver, folder, downloads, build, files):
           'the next file converts, under a name of its own')
 
     check_core(driver, folder, downloads, build, files)
+    check_img2wm(driver, folder, downloads, build, files)
     check_headers(driver, folder, downloads, files)
 
     # A failed conversion leaves nothing behind in the module.
@@ -393,6 +445,50 @@ def check_core(driver, folder, downloads, build, files):
         check(len(clear) > 900 and not differ, 'alphas.png, %s: the page\'s bits are the core\'s on the %d pixels whose grey is clear '
               'of the threshold (differing: %s)' % (method, len(clear), differ[:5]))
     choose_method(driver, 'icon')
+
+
+def img2wm(build, folder, name, *options):
+    return subprocess.run([str(build / 'img2wm'), *options, str(folder / name)], stdout=subprocess.PIPE, check=True).stdout
+
+
+def check_img2wm(driver, folder, downloads, build, files):
+    """The page's bitmaps against img2wm's of the same files (its own
+    decoder, the same core)."""
+    if not (build / 'img2wm').exists():
+        print('skip the page against img2wm: no img2wm in %s (built where GdkPixbuf is found)' % build)
+        return
+    # Lossless, alpha 0 or 255 alone: every bit the same, and the core's on
+    # the pixels made here.
+    lossless = ['binary.png', 'palette.png', 'transparent.gif', 'opaque.bmp', 'dib.ico', 'png.ico']
+    add_files(driver, folder, ['opaque.bmp', 'dib.ico', 'png.ico'])
+    for method in ('icon', 'silhouette', 'photo'):
+        choose_method(driver, method)
+        for name in lossless:
+            wm = name.rsplit('.', 1)[0] + '.wm'
+            _, data = download(driver, downloads, save_button(driver, name, 'Save %s' % wm))
+            ours = img2wm(build, folder, name, '--method', method)
+            check(data == ours == core(build, files[name], method),
+                  '%s, %s: the page\'s bitmap is img2wm\'s, bit for bit, and the core\'s of its pixels' % (name, method))
+        # A JPEG: two decoders may round a few pixels apart, and dithering
+        # spreads a difference along its row (Debian's Chromium and
+        # GdkPixbuf differ on none).
+        _, data = download(driver, downloads, save_button(driver, 'ramp.jpg', 'Save ramp.wm'))
+        page, ours = read_wm(data), read_wm(img2wm(build, folder, 'ramp.jpg', '--method', method))
+        differ = sum(a != b for page_row, our_row in zip(page, ours) for a, b in zip(page_row, our_row))
+        check(all(len(rows) == 32 and all(len(row) == 128 for row in rows) for rows in (page, ours)) and differ <= 0.02 * 128 * 32,
+              'ramp.jpg, %s: the page\'s bits and img2wm\'s differ on %d of %d pixels (at most 2%%)' % (method, differ, 128 * 32))
+    choose_method(driver, 'icon')
+    # An SVG at the page's size field's value and img2wm's --size: the crisp
+    # shapes, as the page draws them; img2wm's default size is the page's.
+    side = int(driver.find_element(By.ID, 'svg-size').get_attribute('value'))
+    _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
+    step = 48 // side
+    shapes = [row[::step] for row in files['shapes.svg'][::step]]
+    ours = read_wm(img2wm(build, folder, 'shapes.svg', '--size', str(side)))
+    check(read_wm(data) == shapes and ours == shapes,
+          'shapes.svg at %d pixels: the page\'s and img2wm\'s, the shapes where they are' % side)
+    check(read_wm(img2wm(build, folder, 'shapes.svg')) == files['shapes.svg'],
+          'shapes.svg, img2wm without --size: drawn at 48, as the page\'s default')
 
 
 def check_headers(driver, folder, downloads, files):

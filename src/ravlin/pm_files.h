@@ -8,6 +8,9 @@
 
 // Opens the file for binary reading; null, with errno set, on failure.
 FILE* pm_open_file(const char* name);
+// Creates (or empties) the file for binary writing; null, with errno set,
+// on failure.
+FILE* pm_create_file(const char* name);
 // Whether the name names something that exists; *directory says whether
 // it is a directory.
 bool pm_file_exists(const char* name, bool* directory);

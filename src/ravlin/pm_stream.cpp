@@ -115,6 +115,19 @@ FILE* pm_open_file(const char* name) {
 #endif
 }
 
+FILE* pm_create_file(const char* name) {
+#if defined(_WIN32)
+    std::wstring wide = wide_name_of(name);
+    if (wide.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), L"wb");
+#else
+    return fopen(name, "wb");
+#endif
+}
+
 bool pm_file_exists(const char* name, bool* directory) {
 #if defined(_WIN32)
     std::wstring wide = wide_name_of(name);

@@ -278,19 +278,21 @@ TEST(Decode, LimitsHeldBeforeAndAfterDecoding) {
 }
 
 TEST(Decode, CutOrForeignBytesGiveAReason) {
-    // Cut at each chunk's end: a reason and no image, but for the end
-    // alone missing, after every pixel (GdkPixbuf reads no further).
+    // Cut at each chunk's end, the last one's (IEND) too, and inside the
+    // pixels' chunk: a reason and no image (GdkPixbuf itself would give a
+    // cut image's missing rows as if they were there).
     rgba_image picture = pattern(5, 5, 5);
     std::string png = png_rgba(picture);
     std::vector<size_t> ends = png_chunk_ends(png);
-    for (size_t end : ends) {
-        if (end >= ends[ends.size() - 2]) continue;
+    std::vector<size_t> cuts(ends.begin(), ends.end() - 1);
+    cuts.push_back(ends[ends.size() - 2] - 20);
+    for (size_t end : cuts) {
         decoding result = decode(png.substr(0, end));
         EXPECT_NE(result.problem, "") << "cut at " << end;
         EXPECT_EQ(result.image.rgba.size(), 0u) << "cut at " << end;
     }
-    decoding without_end = decode(png.substr(0, ends[ends.size() - 2]));
-    EXPECT_EQ(without_end.problem + difference(without_end.image, picture), "");
+    EXPECT_EQ(decode(png.substr(0, ends[ends.size() - 2])).problem,
+              "it is cut short or damaged: its PNG chunks do not reach the image's end (IEND)");
     struct foreign_case {
         const char* what;
         std::string bytes;
@@ -303,10 +305,10 @@ TEST(Decode, CutOrForeignBytesGiveAReason) {
         {"a TIFF image, whose size is not read", std::string("II*\0\x08\0\0\0", 8), "it is a TIFF image, which is not decoded here"},
         {"a bitmap", std::string("\xF1\x00\x40\xBB\0\0\0\1\0\0\0\1\0\1\x80", 15),
          "it is a CMU window manager bitmap, which is not decoded here"},
-        {"a PNG whose data is garbage", header_only + std::string(40, 'x'), "GdkPixbuf cannot read this PNG image: "},
+        {"a PNG whose data is garbage", header_only + std::string(40, 'x'), "it is cut short or damaged: "},
         {"a JPEG of its frame header alone", std::string("\xFF\xD8\xFF\xC0\0\x0B\x08\0\x02\0\x02\x01\x01\x11\0", 15),
          "GdkPixbuf cannot read this JPEG image: "},
-        {"an ICO whose PNG entry is cut", icon({{header_only, 5, 5}}), "GdkPixbuf cannot read this ICO (Windows icon) image: "},
+        {"an ICO whose PNG entry is cut", icon({{header_only, 5, 5}}), "it is cut short or damaged: "},
         {"an SVG that is not XML", "<svg <<<", "GdkPixbuf cannot read this SVG image: "},
     };
     // An icon read with a header that is not its own, whose entry would be past its end.

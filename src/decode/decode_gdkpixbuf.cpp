@@ -169,11 +169,17 @@ std::string copy_rgba(GdkPixbuf* pixbuf, decoded_image* image) {
     unsigned char* to = image->rgba.data();
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* from = pixels + y * stride;
+        // RGBA rows are ours already: copied whole, not a channel at a time.
+        if (alpha) {
+            memcpy(to, from, size_t{width} * 4);
+            to += size_t{width} * 4;
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x, from += channels, to += 4) {
             to[0] = from[0];
             to[1] = from[1];
             to[2] = from[2];
-            to[3] = alpha ? from[3] : 255;
+            to[3] = 255;
         }
     }
     return "";
@@ -208,7 +214,7 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
         if (entry.png) loader = loader_of("a PNG image");
     }
     if (strcmp(loader->loader, "png") == 0 && !decode_png_is_whole(decoded_bytes, decoded_size)) {
-        return "it is cut short: its PNG chunks end before the image's end (IEND)";
+        return "it is cut short or damaged: its PNG chunks do not reach the image's end (IEND)";
     }
     if (strcmp(loader->loader, "bmp") == 0 && !decode_bmp_is_whole(bytes, size, header.width, header.height)) {
         return "it is cut short: its rows end before the image's last";

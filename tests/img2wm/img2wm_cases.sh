@@ -67,7 +67,7 @@ a blank result is said, not a failure  | pale.png                      | none   
 so is an all-black one                 | --threshold 200 dark.png      | none     | capture | 0 | re:.           | ^img2wm: dark\.png: the bitmap is all but black; try a lower --threshold$ | 1
 0 bytes                                | empty.png                     | none     | capture | 1 | empty | ^img2wm: empty\.png: it is empty$ | 1
 text named .png                        | text.png                      | none     | capture | 1 | empty | ^img2wm: text\.png: its content is no image known here \(PNG, SVG, GIF, JPEG, BMP, ICO, CUR, WebP, PBM\)$ | 1
-a cut PNG                              | cut.png                       | none     | capture | 1 | empty | ^img2wm: cut\.png: it is cut short: its PNG chunks end before the image's end \(IEND\)$ | 1
+a cut PNG                              | cut.png                       | none     | capture | 1 | empty | ^img2wm: cut\.png: it is cut short or damaged: its PNG chunks do not reach the image's end \(IEND\)$ | 1
 a BMP cut in its rows                  | cut.bmp                       | none     | capture | 1 | empty | ^img2wm: cut\.bmp: it is cut short: its rows end before the image's last$ | 1
 a GIF with no frame                    | no_frame.gif                  | none     | capture | 1 | empty | ^img2wm: no_frame\.gif: it has no image$ | 1
 a header past the limits               | huge.png                      | none     | capture | 1 | empty | ^img2wm: huge\.png: it is 100000x100000 pixels, larger than the limits \(16384 pixels a side, 100 megapixels\)$ | 1

@@ -228,6 +228,32 @@ for reason in 'cuts/cut_in_idat.png: it is cut short' 'cuts/cut_in_rows.bmp: it 
     check "bad input named with its reason: $reason" grep -q "^failed: bad/$reason" summary.txt
 done
 
+# A file its user may not read, alone and beside a good one. Root reads
+# any, so as root the program runs as nobody (setpriv), from a copy nobody
+# may run, in a folder nobody may write.
+if [ "$(id -u)" != 0 ] || command -v setpriv > /dev/null; then
+    as_user=()
+    copy=$program
+    mkdir -m 777 shared shared/locked
+    cp icon.png shared/locked/good.png
+    printf 'x' > shared/locked/secret.png
+    chmod 000 shared/locked/secret.png
+    if [ "$(id -u)" = 0 ]; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 755 .
+        cp "$program" shared/img2wm
+        chmod 755 shared/img2wm
+        copy=$PWD/shared/img2wm
+    fi
+    (cd shared && "${as_user[@]}" "$copy" locked/secret.png > out.bin 2> err.txt)
+    check "an unreadable file is named with the system's reason" test "$? $(cat shared/err.txt)" = "1 img2wm: locked/secret.png: Permission denied"
+    (cd shared && "${as_user[@]}" "$copy" -o out locked > summary.txt)
+    check "an unreadable file in a folder run: named, the other converted" test "$? $(sed -n 2p shared/summary.txt) $(ls shared/out/locked)" = \
+        "1 failed: locked/secret.png: Permission denied good.wm"
+else
+    echo "setpriv(1) is not installed: an unreadable file is not tried as a user (Debian: apt-get install util-linux)"
+fi
+
 # Interrupted: no .part left, and a rerun finishes the job.
 # Each SVG drawn at 4096 pixels takes a while: the signal meets a run.
 mkdir many

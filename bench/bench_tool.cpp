@@ -7,10 +7,18 @@
 //                                                     a line of digits a row),
 //                                                     spaced with a blank
 //                                                     after each digit
+//   bench_tool generate png WIDTH HEIGHT SEED         an icon as img2wm meets
+//                                                     one: an RGBA PNG, random
+//                                                     colours, opaque inside a
+//                                                     margin of an eighth and
+//                                                     transparent outside it
+//                                                     (its rows stored, not
+//                                                     compressed)
 //   bench_tool time COMMAND                           runs "sh -c COMMAND";
 //                                                     prints wall seconds
 //   bench_tool rss PROGRAM ARGS...                    runs PROGRAM; prints its
 //                                                     peak resident KiB
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +76,71 @@ int generate(const char* layout, long width, long height, uint64_t seed) {
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
+// The PNG's checksums: CRC-32 for its chunks, Adler-32 for its zlib stream.
+uint32_t crc32_of(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+uint32_t adler32_of(const std::string& bytes) {
+    uint32_t a = 1, b = 0;
+    for (char c : bytes) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+void put_be32(std::string* to, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) *to += static_cast<char>(value >> shift & 0xFF);
+}
+std::string png_chunk(const char* type, const std::string& data) {
+    std::string chunk;
+    put_be32(&chunk, static_cast<uint32_t>(data.size()));
+    std::string typed = type + data;
+    put_be32(&typed, crc32_of(typed));
+    return chunk + typed;
+}
+
+int generate_png(long width, long height, uint64_t seed) {
+    uint64_t state = seed | 1;
+    std::string raw;  // each row: filter 0, then its RGBA pixels
+    for (long y = 0; y < height; ++y) {
+        raw += '\0';
+        for (long x = 0; x < width; ++x) {
+            uint64_t bits = next_random(state);
+            bool inside = x >= width / 8 && x < width - width / 8 && y >= height / 8 && y < height - height / 8;
+            raw += static_cast<char>(bits & 0xFF);
+            raw += static_cast<char>(bits >> 8 & 0xFF);
+            raw += static_cast<char>(bits >> 16 & 0xFF);
+            raw += static_cast<char>(inside ? 0xFF : 0);
+        }
+    }
+    // zlib: stored blocks of at most 65535 bytes.
+    std::string zlib = "\x78\x01";
+    size_t at = 0;
+    do {
+        size_t length = std::min<size_t>(65535, raw.size() - at);
+        zlib += static_cast<char>(at + length == raw.size() ? 1 : 0);
+        zlib += static_cast<char>(length & 0xFF);
+        zlib += static_cast<char>(length >> 8);
+        zlib += static_cast<char>(~length & 0xFF);
+        zlib += static_cast<char>(~length >> 8 & 0xFF);
+        zlib += raw.substr(at, length);
+        at += length;
+    } while (at < raw.size());
+    put_be32(&zlib, adler32_of(raw));
+    std::string header;
+    put_be32(&header, static_cast<uint32_t>(width));
+    put_be32(&header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    std::string png = "\x89PNG\r\n\x1A\n" + png_chunk("IHDR", header) + png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+    fwrite(png.data(), 1, png.size(), stdout);
+    return fflush(stdout) == 0 ? 0 : 1;
+}
+
 pid_t start(char** argv) {
     pid_t child = fork();
     if (child == 0) {
@@ -99,11 +172,14 @@ int peak_rss(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && strcmp(argv[1], "generate") == 0 && strcmp(argv[2], "png") == 0) {
+        return generate_png(atol(argv[3]), atol(argv[4]), strtoull(argv[5], nullptr, 10));
+    }
     if (argc == 6 && strcmp(argv[1], "generate") == 0) {
         return generate(argv[2], atol(argv[3]), atol(argv[4]), strtoull(argv[5], nullptr, 10));
     }
     if (argc == 3 && strcmp(argv[1], "time") == 0) return time_command(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "rss") == 0) return peak_rss(argv + 2);
-    fprintf(stderr, "usage: bench_tool generate raw|plain|rows|spaced WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
+    fprintf(stderr, "usage: bench_tool generate raw|plain|rows|spaced|png WIDTH HEIGHT SEED | time COMMAND | rss PROGRAM ARGS...\n");
     return 2;
 }

@@ -5,12 +5,13 @@
 #
 #   check_performance.sh BUILD_DIR LIMITS NO_LTO_DIR
 #
-# BUILD_DIR holds the programs and bench/bench_tool; BUILD_DIR/portable the
-# programs built with PBM2WM_SIMD=OFF; BUILD_DIR/aarch64 the 64-bit Arm
-# programs, counted under qemu. NO_LTO_DIR holds the same three builds made
-# without link-time optimisation: a case with a limit for them is counted
-# there too, so that a rise shows whether it came from what the linker
-# inlined.
+# BUILD_DIR holds the programs and bench/bench_tool (img2wm only where
+# GdkPixbuf was found: its case is skipped, saying so, where it was not);
+# BUILD_DIR/portable the programs built with PBM2WM_SIMD=OFF;
+# BUILD_DIR/aarch64 the 64-bit Arm programs, counted under qemu. NO_LTO_DIR
+# holds the same three builds made without link-time optimisation: a case
+# with a limit for them is counted there too, so that a rise shows whether
+# it came from what the linker inlined.
 set -euo pipefail
 build=$1
 limits=$2
@@ -54,7 +55,12 @@ check_limit() {  # what, count, limit
 printf '%-24s %12s %12s %15s %12s %12s\n' case instructions limit 'per input byte' 'without LTO' limit
 while read -r name program variant layout width height option limit no_lto_limit; do
     case $name in '' | '#'*) continue ;; esac
+    if [ "$program" = img2wm ] && [ ! -x "$build/$variant/img2wm" ]; then
+        echo "check-performance: $name: skipped, img2wm is not built here: it needs GdkPixbuf (Debian: apt-get install pkg-config libgdk-pixbuf-2.0-dev)" >&2
+        continue
+    fi
     input="$work/${layout}_${width}x${height}.pbm"
+    [ "$layout" = png ] && input="$work/${layout}_${width}x${height}.png"
     if [ "$layout" = tiny ]; then
         printf 'P1\n3 2\n010\n101\n' > "$input"
     else

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,15 @@ void show_progress(size_t done, size_t total, std::chrono::steady_clock::time_po
 }  // namespace
 
 int folder_run(const img2wm_command& command) {
+#ifdef __GLIBC__
+    // Each image's buffers (the decoder's and ours, 1 MiB each for a 512
+    // pixel icon) are freed before the next: glibc would hand them back to
+    // the system after each image and fault them in again, which cost a
+    // folder of icons more than a third of its time. Kept for reuse up to
+    // a bound instead.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
     folder_plan plan = folder_make_plan(command.sources, command.destination);
     std::error_code error;
     fs::create_directories(command.destination, error);
@@ -134,9 +146,11 @@ int folder_run(const img2wm_command& command) {
     auto work = [&](unsigned slot) {
         for (size_t i = next++; i < total; i = next++) {
             outcomes[i] = convert_job(plan.jobs[i], command.settings, slot);
+            // Counted without waking the main thread: it redraws the
+            // progress every 250 ms, and a wake for each image cost a
+            // folder of icons a tenth of its processor time.
             std::lock_guard<std::mutex> held(shared.lock);
             ++shared.done;
-            shared.changed.notify_one();
         }
         std::lock_guard<std::mutex> held(shared.lock);
         ++shared.finished_workers;

@@ -77,6 +77,7 @@ image_outcome image_convert(const char* name, const unsigned char* bytes, size_t
             size_t named = strlen(shown);
             if (message.compare(0, named, shown) == 0 && message.compare(named, 2, ": ") == 0) message.erase(0, named + 2);
             outcome.failure = message;
+            outcome.output_failed = message.compare(0, 11, "write error") == 0;
         }
         return outcome;
     }
@@ -102,7 +103,9 @@ image_outcome image_convert(const char* name, const unsigned char* bytes, size_t
         outcome.blank = black * 100 < count && shares.opaque_not_white * 20 > count;
         outcome.all_black = black * 20 > count * 19 && shares.opaque * 10 < count * 9;
     } catch (const image_failure& failure) {
+        // The image is in memory: only its output can fail.
         outcome.failure = failure.what();
+        outcome.output_failed = true;
     }
     return outcome;
 }

@@ -22,6 +22,7 @@ struct image_settings {
 // What one conversion gave: a failure's reason, or what its bitmap looks like.
 struct image_outcome {
     std::string failure;  // "" on success; else a phrase, without the file's name
+    bool output_failed = false;  // the failure is the output's ("write error: ..."), not the file's
     bool blank = false;   // under 1% black, where over 5% of the source is opaque and not white
     bool all_black = false;  // over 95% black, where under 90% of the source is opaque
 };

@@ -55,6 +55,11 @@ int convert_one(const img2wm_command& command) {
     if (problem.empty()) {
         image_outcome outcome = image_convert(shown, bytes.data(), bytes.size(), command.settings);
         problem = outcome.failure;
+        // Standard output's failure is told as the other programs tell it.
+        if (outcome.output_failed) {
+            pm_set_error_handler(nullptr);
+            pm_error("%s", problem.c_str());
+        }
         if (outcome.blank) fprintf(stderr, "%s: %s: the bitmap is blank, all but white; try --method silhouette or a higher --threshold\n", pm_program_name(), shown);
         if (outcome.all_black) fprintf(stderr, "%s: %s: the bitmap is all but black; try a lower --threshold\n", pm_program_name(), shown);
     }

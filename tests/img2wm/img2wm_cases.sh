@@ -73,8 +73,9 @@ a GIF with no frame                    | no_frame.gif                  | none   
 a header past the limits               | huge.png                      | none     | capture | 1 | empty | ^img2wm: huge\.png: it is 100000x100000 pixels, larger than the limits \(16384 pixels a side, 100 megapixels\)$ | 1
 an SVG that is not XML                 | bad.svg                       | none     | capture | 1 | empty | ^img2wm: bad\.svg: | 1
 a folder named x.png                   | x.png                         | none     | capture | 1 | empty | ^img2wm: x\.png: is a directory, not an image$ | 1
+a full device, from PBM                | ten.pbm                       | none     | full    | 1 | empty | ^img2wm: write error: No space left on device$ | 1
 a missing file                         | missing.png                   | none     | capture | 1 | empty | ^img2wm: missing\.png: No such file or directory$ | 1
-a full device                          | icon.png                      | none     | full    | 1 | empty | ^img2wm: (icon\.png: )?write error: No space left on device$ | 1
+a full device                          | icon.png                      | none     | full    | 1 | empty | ^img2wm: write error: No space left on device$ | 1
 an unknown method, with the choices    | --method dots icon.png        | none     | capture | 1 | empty | ^img2wm: --method takes icon, silhouette or photo, not 'dots'$ | 1
 a threshold out of range               | --threshold 0 icon.png        | none     | capture | 1 | empty | ^img2wm: --threshold takes a whole number from 1 to 255, not '0'$ | 1
 a size out of range                    | --size 4097 icon.png          | none     | capture | 1 | empty | ^img2wm: --size takes a whole number from 1 to 4096, not '4097'$ | 1

@@ -168,6 +168,16 @@ check "a failed source's old bitmap is stale, a gone source's bitmap named, both
 cp opaque.bmp icons/sub/b.bmp
 cp frame.gif icons/sub/c.gif
 
+# Files named as sources go into DEST itself; two sources of one bitmap
+# name: the first by name writes it, the other fails, naming it.
+mkdir clash
+cp icon.png clash/same.png
+cp frame.gif clash/same.gif
+folder -o files icon.png frame.gif clash
+check "files as sources: their bitmaps in DEST; a clash named" test "$? $(tree_of files) $(sed -n 2p summary.txt)" = \
+    "1 ./clash ./clash/same.wm ./frame.wm ./icon.wm  failed: clash/same.png: its bitmap would be the same as that of clash/same.gif"
+check "files as sources: each bitmap as one file gives it" cmp -s files/icon.wm <("$program" icon.png)
+
 # The same summary and bitmaps on one thread and on eight.
 folder -j 1 -o one icons
 cp summary.txt one.txt

@@ -44,3 +44,7 @@ std::string decode_icon_entry_bytes(const unsigned char* bytes, const pm_image_f
 bool decode_png_is_whole(const unsigned char* bytes, size_t size);
 // Whether an uncompressed BMP of this size holds all its rows.
 bool decode_bmp_is_whole(const unsigned char* bytes, size_t size, uint32_t width, uint32_t height);
+
+// Called once before many images are decoded, one after another on each
+// of several threads: the room may prepare its memory for that.
+void decode_prepare_for_many();

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -237,4 +240,16 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
     problem = copy_rgba(pixbuf.get(), image);
     if (!problem.empty()) *image = decoded_image{};
     return problem;
+}
+
+void decode_prepare_for_many() {
+#if defined(__GLIBC__)
+    // Each image's buffers (the decoder's and the caller's, 1 MiB each for
+    // a 512-pixel icon) are freed before the next: glibc would hand them
+    // back to the system after each image and fault them in again, which
+    // cost a folder of icons more than a third of its time. Kept for reuse
+    // up to a bound instead.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
 }

@@ -4,8 +4,10 @@
 // the number of threads.
 #include "folder_run.h"
 
+#include "decode.h"
 #include "folder_plan.h"
 #include "part_files.h"
+#include "pm_files.h"
 #include "pm_setup.h"
 #include "ravlin.h"
 #include "wm_writer.h"
@@ -18,9 +20,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -72,7 +71,7 @@ job_outcome convert_job(const folder_job& job, const image_settings& settings, u
     }
     std::string part = job.bitmap.string() + ".part";
     part_files_hold(slot, part);
-    FILE* output = fopen(part.c_str(), "wb");
+    FILE* output = pm_create_file(part.c_str());
     if (output == nullptr) {
         outcome.image.failure = std::string("its bitmap cannot be written: ") + strerror(errno);
         part_files_release(slot);
@@ -123,15 +122,7 @@ void show_progress(size_t done, size_t total, std::chrono::steady_clock::time_po
 }  // namespace
 
 int folder_run(const img2wm_command& command) {
-#ifdef __GLIBC__
-    // Each image's buffers (the decoder's and ours, 1 MiB each for a 512
-    // pixel icon) are freed before the next: glibc would hand them back to
-    // the system after each image and fault them in again, which cost a
-    // folder of icons more than a third of its time. Kept for reuse up to
-    // a bound instead.
-    mallopt(M_MMAP_THRESHOLD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 16 << 20);
-#endif
+    decode_prepare_for_many();
     folder_plan plan = folder_make_plan(command.sources, command.destination);
     std::error_code error;
     fs::create_directories(command.destination, error);

@@ -99,9 +99,13 @@ image_outcome image_convert(const char* name, const unsigned char* bytes, size_t
         uint64_t black = picture_write_bitmap(pixels, settings.method, settings.threshold);
         wm_flush_output();
         uint64_t count = uint64_t{image.width} * image.height;
-        source_shares shares = shares_of(image);
-        outcome.blank = black * 100 < count && shares.opaque_not_white * 20 > count;
-        outcome.all_black = black * 20 > count * 19 && shares.opaque * 10 < count * 9;
+        // The source is looked at again only for a bitmap that may be either.
+        bool nearly_white = black * 100 < count, nearly_black = black * 20 > count * 19;
+        if (nearly_white || nearly_black) {
+            source_shares shares = shares_of(image);
+            outcome.blank = nearly_white && shares.opaque_not_white * 20 > count;
+            outcome.all_black = nearly_black && shares.opaque * 10 < count * 9;
+        }
     } catch (const image_failure& failure) {
         // The image is in memory: only its output can fail.
         outcome.failure = failure.what();

@@ -60,6 +60,7 @@ TEST(Img2wmVerdicts, AtTheEdgesOfTheirRules) {
     const verdict_case cases[] = {
         {"pale and opaque all over: blank", image_of({{100, 220, 220, 220, 255}}), 128, true, false},
         {"6% pale: blank", image_of({{6, 220, 220, 220, 255}}), 128, true, false},
+        {"6% pale, the image's last pixels: blank", image_of({{94, 0, 0, 0, 0}, {6, 220, 220, 220, 255}}), 128, true, false},
         {"5% pale: too little of the source to tell", image_of({{5, 220, 220, 220, 255}}), 128, false, false},
         {"opaque white: nothing lost", image_of({{100, 255, 255, 255, 255}}), 128, false, false},
         {"red short of white", image_of({{100, 254, 255, 255, 255}}), 128, true, false},

@@ -44,7 +44,7 @@ if ! lintian --fail-on error,warning -I "$deb" > "$scratch/lintian.txt" 2>&1; th
     fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.txt" | tr '\n' ' ')"
 fi
 grep -q 'hardening-no-' "$scratch/lintian.txt" && fail "lintian: $(grep 'hardening-no-' "$scratch/lintian.txt" | tr '\n' ' ')"
-for program in pbm2wm wm2pbm; do
+for program in pbm2wm wm2pbm img2wm; do
     for file in usr/bin/$program usr/share/man/man1/$program.1.gz; do
         [ -s "$scratch/deb/$file" ] || fail "$deb has no $file"
     done
@@ -60,6 +60,15 @@ cmp -s "$scratch/from_package.wm" "$scratch/from_build.wm" || fail "the packaged
 "$scratch/deb/usr/bin/wm2pbm" "$scratch/from_build.wm" > "$scratch/from_package.pbm"
 "$build/wm2pbm" "$scratch/from_build.wm" > "$scratch/from_build.pbm"
 cmp -s "$scratch/from_package.pbm" "$scratch/from_build.pbm" || fail "the packaged wm2pbm converts the sample differently"
+# img2wm: what it loads is what the package depends on, the loaders of
+# SVG and WebP recommended; it converts an image as the build does.
+[[ "$(dpkg-deb -f "$deb" Depends)" == *libgdk-pixbuf-2.0-0* ]] || fail "$deb does not depend on GdkPixbuf: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "librsvg2-common, webp-pixbuf-loader" ] ||
+    fail "$deb recommends $(dpkg-deb -f "$deb" Recommends), not the SVG and WebP loaders"
+"$build/tests/make_test_image" png 21 17 1 > "$scratch/icon.png"
+"$scratch/deb/usr/bin/img2wm" "$scratch/icon.png" > "$scratch/from_package_img.wm"
+"$build/img2wm" "$scratch/icon.png" > "$scratch/from_build_img.wm"
+cmp -s "$scratch/from_package_img.wm" "$scratch/from_build_img.wm" || fail "the packaged img2wm converts an icon differently"
 
 # The web page: the files make web assembled, each of mode 644.
 site=$build/web/site

@@ -7,7 +7,6 @@
 #include "decode.h"
 #include "folder_plan.h"
 #include "part_files.h"
-#include "pm_files.h"
 #include "pm_setup.h"
 #include "ravlin.h"
 #include "wm_writer.h"
@@ -70,11 +69,9 @@ job_outcome convert_job(const folder_job& job, const image_settings& settings, u
         return outcome;
     }
     std::string part = job.bitmap.string() + ".part";
-    part_files_hold(slot, part);
-    FILE* output = pm_create_file(part.c_str());
+    FILE* output = part_files_create(slot, part);
     if (output == nullptr) {
         outcome.image.failure = std::string("its bitmap cannot be written: ") + strerror(errno);
-        part_files_release(slot);
         return outcome;
     }
     wm_set_output(output);

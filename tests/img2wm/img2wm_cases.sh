@@ -284,6 +284,20 @@ for signal in INT TERM HUP; do
     status=$?
     check "SIG$signal ends the run by the signal, no .part left" test "$status $(no_part_left "stopped$signal" && echo clean)" = "$((128 + $(kill -l "$signal"))) clean"
 done
+# Many files, a .part made every few milliseconds: a signal meets workers
+# making theirs.
+mkdir small
+for i in $(seq 1 150); do ln many/slow.svg "small/$i.svg"; done
+for delay in 0.05 0.1 0.2 0.3; do
+    rm -rf stoppedsmall
+    "$program" -j 2 --size 128 -o stoppedsmall small > /dev/null 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -s INT "$pid"
+    wait "$pid"
+    status=$?
+    check "SIGINT while files are being made, after $delay s: no .part left" test "$status $(no_part_left stoppedsmall && echo clean)" = "130 clean"
+done
 folder --size 4096 -o stoppedINT many
 check "a rerun after an interrupt finishes the job" test "$? $(ls stoppedINT/many | wc -l)" = "0 41"
 

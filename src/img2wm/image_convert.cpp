@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -121,6 +122,10 @@ std::string image_read_file(const char* name, std::vector<unsigned char>* bytes)
     // "permission denied" when locked: it is named as what it is.
     bool directory = false;
     if (!from_stdin && pm_file_exists(name, &directory) && directory) return "is a directory, not an image";
+    std::string too_large = "it holds more than " + std::to_string(image_max_file_bytes >> 20) + " MiB, more than any image within the limits";
+    // A file's size is known before a byte is read; a stream's as it comes.
+    std::error_code unknown;
+    if (!from_stdin && std::filesystem::file_size(std::filesystem::u8path(name), unknown) > image_max_file_bytes && !unknown) return too_large;
     FILE* input = from_stdin ? stdin : pm_open_file(name);
     if (input == nullptr) return strerror(errno);
     std::string problem;
@@ -129,7 +134,7 @@ std::string image_read_file(const char* name, std::vector<unsigned char>* bytes)
         errno = 0;
         size_t got = fread(block, 1, sizeof block, input);
         if (bytes->size() + got > image_max_file_bytes) {
-            problem = "it holds more than " + std::to_string(image_max_file_bytes >> 20) + " MiB, more than any image within the limits";
+            problem = too_large;
             break;
         }
         bytes->insert(bytes->end(), block, block + got);

@@ -249,18 +249,15 @@ FILE* pm_openr(const char* name) {
 }
 
 FILE* pm_open_memory(const unsigned char* bytes, size_t size, const char* name) {
-    // A stream over no bytes at all is refused by some C libraries.
-    static const unsigned char nothing = 0;
 #if defined(_WIN32)
     // No stream over memory here: a temporary file holds the bytes.
     FILE* stream = tmpfile();
-    if (stream != nullptr && (fwrite(size != 0 ? bytes : &nothing, 1, size, stream) != size || fseek(stream, 0, SEEK_SET) != 0)) {
+    if (stream != nullptr && (fwrite(bytes, 1, size, stream) != size || fseek(stream, 0, SEEK_SET) != 0)) {
         fclose(stream);
         stream = nullptr;
     }
 #else
-    FILE* stream = fmemopen(const_cast<unsigned char*>(size != 0 ? bytes : &nothing), size != 0 ? size : 1, "rb");
-    if (stream != nullptr && size == 0) fgetc(stream);  // at its end, as an empty file is
+    FILE* stream = fmemopen(const_cast<unsigned char*>(bytes), size, "rb");
 #endif
     if (stream == nullptr) pm_error("out of memory (a stream over %s)", name);
     pm_record* record = pm_record_of(stream);

@@ -37,6 +37,9 @@ printf 'GIF89a\004\000\004\000\000\000\000;' > no_frame.gif
 # A PNG whose header claims 100000 x 100000 pixels.
 printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\001\206\240\000\001\206\240\010\006\000\000\000\000\000\000\000' > huge.png
 mkdir x.png
+# Past the most bytes an image within the limits takes: refused by its
+# size, unread (a sparse file, of no blocks).
+truncate -s 513M sparse.png
 
 # The core on the same pixels: what the bitmap must be, bit for bit.
 core() { "$rgba_to_wm" "$@" < "$last_rgba"; }
@@ -74,6 +77,7 @@ a header past the limits               | huge.png                      | none   
 an SVG that is not XML                 | bad.svg                       | none     | capture | 1 | empty | ^img2wm: bad\.svg: | 1
 a folder named x.png                   | x.png                         | none     | capture | 1 | empty | ^img2wm: x\.png: is a directory, not an image$ | 1
 a full device, from PBM                | ten.pbm                       | none     | full    | 1 | empty | ^img2wm: write error: No space left on device$ | 1
+a file past 512 MiB, by its size        | sparse.png                    | none     | capture | 1 | empty | ^img2wm: sparse\.png: it holds more than 512 MiB, more than any image within the limits$ | 1
 a missing file                         | missing.png                   | none     | capture | 1 | empty | ^img2wm: missing\.png: No such file or directory$ | 1
 a full device                          | icon.png                      | none     | full    | 1 | empty | ^img2wm: write error: No space left on device$ | 1
 an unknown method, with the choices    | --method dots icon.png        | none     | capture | 1 | empty | ^img2wm: --method takes icon, silhouette or photo, not 'dots'$ | 1
@@ -213,6 +217,8 @@ mkdir -p bad/cuts
 cp icon.png bad/good.png
 cp tall.svg bad/drawn.svg
 cp empty.png text.png no_frame.gif huge.png bad.svg bad/
+# A PBM cut in its raster fails through the project's own reader.
+printf 'P4\n16 3\n\001\002' > bad/cut.pbm
 mkdir bad/folder.png
 # A PNG cut at the end of each of its chunks but the last.
 chunk_ends=$(python3 -c '
@@ -234,8 +240,8 @@ cuts=$(ls bad/cuts | wc -l)
 folder -j 2 -o badout bad
 check "bad input: each named, the good converted, status 1, no .part" test \
     "$? $(headline) $(grep -c '^failed: bad/' summary.txt) $(ls badout/bad | tr '\n' ' ')$(no_part_left badout && echo clean)" = \
-    "1 img2wm: 2 of $((cuts + 7)) files converted into badout; $((cuts + 5)) failed; symbolic links not followed: 0 $((cuts + 5)) cuts drawn.wm good.wm clean"
-for reason in 'cuts/cut_in_idat.png: it is cut short' 'cuts/cut_in_rows.bmp: it is cut short' 'empty.png: it is empty' 'huge.png: it is 100000x100000 pixels' 'no_frame.gif: it has no image' 'text.png: its content is no image'; do
+    "1 img2wm: 2 of $((cuts + 8)) files converted into badout; $((cuts + 6)) failed; symbolic links not followed: 0 $((cuts + 6)) cuts drawn.wm good.wm clean"
+for reason in 'cut.pbm: image data ends early, in row 2 of 3' 'cuts/cut_in_idat.png: it is cut short' 'cuts/cut_in_rows.bmp: it is cut short' 'empty.png: it is empty' 'huge.png: it is 100000x100000 pixels' 'no_frame.gif: it has no image' 'text.png: its content is no image'; do
     check "bad input named with its reason: $reason" grep -q "^failed: bad/$reason" summary.txt
 done
 

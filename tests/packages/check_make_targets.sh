@@ -35,7 +35,10 @@ quiet make BUILD="$build"
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/a
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/b
 check "install honours DESTDIR and PREFIX" test -x "$stage/a/bin/pbm2wm" -a -x "$stage/b/bin/wm2pbm"
-check "install writes 14 files" test "$(find "$stage/a" -type f | wc -l)" -eq 14
+# img2wm and its man page where the build found GdkPixbuf.
+files=13
+[ -x "$stage/a/bin/img2wm" ] && files=15
+check "install writes $files files" test "$(find "$stage/a" -type f | wc -l)" -eq "$files"
 check "install puts the README beside the licence" cmp -s README.md "$stage/a/share/doc/pbm2wm/README.md"
 check "the installed README's links lead to files" sh tests/packages/check_links.sh README.md "$stage/a/share/doc/pbm2wm"
 # Without the build folder: after make clean, and from another folder.
@@ -43,7 +46,7 @@ quiet make clean BUILD="$build"
 quiet make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a
 check "uninstall after make clean removes what went under its PREFIX" test -z "$(find "$stage/a" -type f)"
 check "uninstall removes its own empty folder" test ! -e "$stage/a/share/doc/pbm2wm"
-check "uninstall leaves another PREFIX alone" test "$(find "$stage/b" -type f | wc -l)" -eq 14
+check "uninstall leaves another PREFIX alone" test "$(find "$stage/b" -type f | wc -l)" -eq "$files"
 if make uninstall BUILD="$build" DESTDIR="$stage" PREFIX=/a > "$root/again.log" 2>&1; then
     check "a second uninstall of the same PREFIX is refused" false
 else
@@ -77,7 +80,7 @@ owned /usr//./bin/..
 check "uninstall names the file it left, its package and how to remove it" \
     grep -q "left $root/owned-stage/usr//./bin/../bin/pbm2wm: it belongs to the system package pbm2wm (remove that with: apt-get remove pbm2wm)" "$root/owned.log"
 check "uninstall ends with what it removed" \
-    test "$(tail -n 1 "$root/owned.log")" = "make uninstall: removed 12 of the 14 files of pbm2wm under $root/owned-stage/usr//./bin/.."
+    test "$(tail -n 1 "$root/owned.log")" = "make uninstall: removed $((files - 2)) of the $files files of pbm2wm under $root/owned-stage/usr//./bin/.."
 # Through the link: PREFIX=/ reaches the same program as /bin/pbm2wm.
 stage=$root/owned-stage
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/

@@ -102,31 +102,27 @@ int first_read_error(FILE* stream) {
 
 }  // namespace
 
-FILE* pm_open_file(const char* name) {
+namespace {
+
+// A file opened in a binary mode ("rb", "wb"), by its wide name on Windows.
+FILE* open_by_name(const char* name, const char* mode) {
 #if defined(_WIN32)
     std::wstring wide = wide_name_of(name);
     if (wide.empty()) {
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(wide.c_str(), L"rb");
+    return _wfopen(wide.c_str(), mode[0] == 'w' ? L"wb" : L"rb");
 #else
-    return fopen(name, "rb");
+    return fopen(name, mode);
 #endif
 }
 
-FILE* pm_create_file(const char* name) {
-#if defined(_WIN32)
-    std::wstring wide = wide_name_of(name);
-    if (wide.empty()) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    return _wfopen(wide.c_str(), L"wb");
-#else
-    return fopen(name, "wb");
-#endif
-}
+}  // namespace
+
+FILE* pm_open_file(const char* name) { return open_by_name(name, "rb"); }
+
+FILE* pm_create_file(const char* name) { return open_by_name(name, "wb"); }
 
 bool pm_file_exists(const char* name, bool* directory) {
 #if defined(_WIN32)

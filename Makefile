@@ -39,13 +39,11 @@ GTEST_SOURCE ?= /usr/src/googletest
 # Reproducible packages: their files are dated by their commit, from a clone
 # or a release tarball alike (see the script).
 PACKAGE_ENV = SOURCE_DATE_EPOCH=$$(sh $(abspath cmake/source_date.sh) $(abspath .) $(abspath $(1)))
-# make package checks the package with lintian, where it is installed.
+# make deb checks the package with lintian, where it is installed.
 LINTIAN ?= lintian
-# The Debian package is built with Debian's full hardening.
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: all help tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-win32 test-i386 test-s390x test-aarch64 package package-windows dist check-recipes web test-web
+	test-windows test-win32 test-i386 test-s390x test-aarch64 deb deb-chroot package-windows dist check-recipes web test-web
 
 all: build
 
@@ -58,7 +56,8 @@ help:
 	@echo 'make install            install the programs, man pages and docs under PREFIX (/usr/local)'
 	@echo 'make uninstall          remove what make install wrote under PREFIX (and DESTDIR)'
 	@echo 'make clean              remove the build folder, $(BUILD)/'
-	@echo 'make package            the Debian package, in $(BUILD)/package/, checked with lintian'
+	@echo 'make deb                the Debian package from the release tarball, in $(BUILD)/package/, checked with lintian'
+	@echo 'make deb-chroot         the same in a clean Debian chroot with only its build dependencies (as root)'
 	@echo 'make package-windows    the 32-bit Windows zip, in $(BUILD)/package/'
 	@echo 'make dist               the release tarball, from the last commit'
 	@echo 'make check-recipes      run the README'"'"'s image-conversion recipes as printed, and check them'
@@ -275,38 +274,25 @@ test-aarch64: tools
 	$(say_large_files_left_out)
 	$(call test_linux_cross,aarch64,aarch64-linux,ELF 64-bit LSB executable.* ARM aarch64,OFF,$(leave_out_large_files))
 
-# A Debian package of a hardened native build (the build folder's path
-# mapped away, as Debian's flags map the source's, so that the same commit
-# gives the same package from any BUILD), and a zip of the 32-bit
-# Windows build, both in $(BUILD)/package. Each is staged in a folder of its
-# own, so that both can be made side by side (make -j2 package
-# package-windows): build folder, generator.
-define cpack_into_package
-	rm -rf $(BUILD)/staging/$(1)
-	cd $(BUILD)/$(1) && $(call PACKAGE_ENV,$(BUILD)/$(1)) cpack -G $(2) -B $(abspath $(BUILD))/staging/$(1)
-	mkdir -p $(BUILD)/package
-	mv $(BUILD)/staging/$(1)/*.$(if $(filter DEB,$(2)),deb,zip) $(BUILD)/package/
-	rm -rf $(BUILD)/staging/$(1)
-endef
-package: web
-	CPPFLAGS= CXXFLAGS= LDFLAGS= $(call configure,$(BUILD)/deb,-DCMAKE_BUILD_TYPE=Release -DPBM2WM_DEBIAN_LAYOUT=ON -DPBM2WM_WEB_SITE=$(web_site) \
-	  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS) -ffile-prefix-map=$(abspath $(BUILD))/deb=." \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)")
-	$(call compile,$(BUILD)/deb)
-	$(call cpack_into_package,deb,DEB)
-	@deb=$$(ls $(BUILD)/package/pbm2wm_$(VERSION)_*.deb); \
-	if command -v $(LINTIAN) > /dev/null; then \
-	  $(LINTIAN) --fail-on error,warning $$deb && \
-	  echo "lintian: no error or warning in $$deb"; \
-	else \
-	  echo "make package: lintian is not installed, so the package was not checked (Debian: apt-get install lintian)"; \
-	fi
+# The Debian package, made the Debian way (debian/, dpkg-buildpackage) from
+# make dist's tarball, in $(BUILD)/debian, checked with lintian, the .deb
+# copied into $(BUILD)/package; make deb-chroot makes it in a clean chroot
+# that holds only the build dependencies (see the script).
+deb: dist
+	LINTIAN=$(LINTIAN) bash cmake/deb.sh $(BUILD)
+deb-chroot: dist
+	LINTIAN=$(LINTIAN) bash cmake/deb.sh --chroot $(BUILD)
 
+# The zip of the 32-bit Windows build, in $(BUILD)/package, staged in a
+# folder of its own.
 package-windows: web
 	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WEB_SITE=$(web_site))
 	$(call compile,$(BUILD)/win32)
-	$(call cpack_into_package,win32,ZIP)
-
+	rm -rf $(BUILD)/staging/win32
+	cd $(BUILD)/win32 && $(call PACKAGE_ENV,$(BUILD)/win32) cpack -G ZIP -B $(abspath $(BUILD))/staging/win32
+	mkdir -p $(BUILD)/package
+	mv $(BUILD)/staging/win32/*.zip $(BUILD)/package/
+	rm -rf $(BUILD)/staging/win32
 # PREFIX and DESTDIR reach the commands through the environment, so that
 # no shell parses their characters, and as they were given, so that make
 # expands nothing in them either ($ is a character like the others: the

@@ -2,7 +2,9 @@
 library, and the worker's source as a string in a classic script, so that
 the page starts its worker from a Blob (a page opened as a file may start
 no worker from another file). The worker's source is the module, which
-embeds its WebAssembly, followed by the worker's own script.
+embeds its WebAssembly, followed by the worker's own script. The zip
+library is vendored as fflate's readable CommonJS build for browsers; the
+page gets it as a classic script that defines the global fflate.
 
 usage: assemble.py SOURCE_FOLDER MODULE_JS SITE_FOLDER"""
 import json
@@ -17,8 +19,15 @@ PAGE_SCRIPTS = ("encode", "save", "svg", "settings", "entry")
 source, module, site = (pathlib.Path(argument) for argument in sys.argv[1:4])
 site.mkdir(parents=True, exist_ok=True)
 for name, target in (("index.html", "index.html"), ("style.css", "pbm2wm.css"), ("page/page.js", "pbm2wm.js"),
-                     ("vendor/fflate.js", "fflate.js"), ("vendor/fflate-LICENSE", "fflate-LICENSE.txt")):
+                     ("vendor/fflate-LICENSE", "fflate-LICENSE.txt")):
     shutil.copyfile(source / name, site / target)
+# The CommonJS module's exports become the global fflate's properties.
+(site / "fflate.js").write_text(
+    "// fflate (MIT, fflate-LICENSE.txt), its CommonJS build for browsers as a\n"
+    "// script that defines the global fflate.\n"
+    "var fflate = (function (exports) {\n"
+    + (source / "vendor/fflate.cjs").read_text(encoding="utf-8")
+    + "\nreturn exports;\n})({});\n", encoding="utf-8")
 # The page's other scripts beside it, named for the page: page/save.js is
 # pbm2wm-save.js.
 for name in PAGE_SCRIPTS:

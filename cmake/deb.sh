@@ -56,7 +56,7 @@ git archive HEAD:debian | tar -x -C "$tree/debian"
 (cd "$work" && dpkg-source -b "pbm2wm-$version" > /dev/null)
 dsc=$work/pbm2wm_$package_version.dsc
 (cd "$work" && dpkg-source -x "$dsc" unpacked > /dev/null)
-if ! diff -r "$tree" "$work/unpacked" > "$work/unpacked.diff"; then
+if ! diff -r -x .pc "$tree" "$work/unpacked" > "$work/unpacked.diff"; then
     head -n 20 "$work/unpacked.diff" >&2
     say "dpkg-source -x unpacks the source package into another tree"
     exit 1

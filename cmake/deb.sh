@@ -55,7 +55,7 @@ git archive HEAD:debian | tar -x -C "$tree/debian"
 # The source package: what dpkg-source -x gives back must be this tree.
 (cd "$work" && dpkg-source -b "pbm2wm-$version" > /dev/null)
 dsc=$work/pbm2wm_$package_version.dsc
-(cd "$work" && dpkg-source -x "$dsc" unpacked > /dev/null)
+(cd "$work" && dpkg-source --no-check -x "$dsc" unpacked > /dev/null)
 if ! diff -r -x .pc "$tree" "$work/unpacked" > "$work/unpacked.diff"; then
     head -n 20 "$work/unpacked.diff" >&2
     say "dpkg-source -x unpacks the source package into another tree"
@@ -96,7 +96,11 @@ else
     rm -rf "$root"
     cp -a "$base" "$root"
     trap 'umount_all; rm -f "$changelog"' EXIT
+    # /proc, and pseudo-terminals of the chroot's own (the tests run the
+    # programs on terminals).
     mount -t proc proc "$root/proc"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+    ln -sf pts/ptmx "$root/dev/ptmx"
     mkdir -p "$root/src"
     cp "$work/pbm2wm_$version.orig.tar.gz" "$dsc" "$work/pbm2wm_$package_version.debian.tar.xz" "$root/src/"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The release tarball: "make dist" gives the same bytes each time; unpacked
-# where git cannot run, its tree builds, passes "make test", and makes the
-# very Debian package that a clone of the same commit makes (the web page
-# in it too, from the tarball's own sources, with the vendored zip writer).
-#   check_dist.sh BUILD_DIR   (BUILD_DIR/package holds the clone's package)
+# The release tarball: "make dist" gives the same bytes each time; it holds
+# no debian/ (make deb adds it, as the source package's debian.tar does);
+# unpacked where git cannot run, its tree builds and passes "make test".
+# (make deb builds the Debian package from this tarball.)
+#   check_dist.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(cd "$1" && pwd)
@@ -48,6 +48,7 @@ grep -q 'warning: tracked files have changes that are not committed' "$scratch/d
 
 tar -xzf "$tarball" -C "$scratch"
 tree=$scratch/pbm2wm-$version
+[ ! -e "$tree/debian" ] || fail "the tarball holds debian/"
 [ "$(cat "$tree/cmake/source-date.txt")" = "$(git log -1 --format=%ct)" ] ||
     fail "the tarball's tree does not carry its commit's date"
 # A machine without git: a stand-in that fails comes first on the PATH.
@@ -59,13 +60,5 @@ if ! env -u SOURCE_DATE_EPOCH make -C "$tree" test > "$scratch/test.log" 2>&1; t
     tail -n 20 "$scratch/test.log"
     fail "make test failed in the tarball's tree"
 fi
-if ! env -u SOURCE_DATE_EPOCH make -C "$tree" package > "$scratch/package.log" 2>&1; then
-    tail -n 20 "$scratch/package.log"
-    fail "make package failed in the tarball's tree"
-fi
-for deb in "$build"/package/pbm2wm_"$version"_*.deb; do
-    cmp -s "$deb" "$tree/build/package/$(basename "$deb")" ||
-        fail "the tarball's tree makes another $(basename "$deb") than the clone"
-done
-[ "$failed" -eq 0 ] && echo "dist: $tarball is reproducible, builds and tests without git, and makes the clone's package"
+[ "$failed" -eq 0 ] && echo "dist: $tarball is reproducible, holds no debian/, and builds and tests without git"
 exit "$failed"

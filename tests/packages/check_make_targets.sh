@@ -7,7 +7,7 @@
 #   - the user's CXXFLAGS win, take effect on an existing build, stay with
 #     it, and CXXFLAGS= clears them;
 #   - builds with common user flags print no warning (they are errors here);
-#   - make package, make bench and make check-performance say what they
+#   - make deb, make bench and make check-performance say what they
 #     skip or need when lintian or valgrind is not there, and the packages
 #     and make web what they need when emscripten is not there;
 #   - make test without GoogleTest ends with what to install;
@@ -116,7 +116,7 @@ make test BUILD="$root/no-tools" CXX=no-such-c++ > /dev/null 2> "$root/no-cxx.er
 check "without the compiler CXX names, the packages" bash -c "tail -n 2 '$root/no-cxx.err' | head -n 1 | grep -q '$tools_hint'"
 mkdir -p "$root/bin"
 for tool in sh make "$(command -v cmake)"; do ln -sf "$(command -v "$tool")" "$root/bin/"; done
-env PATH="$root/bin" make package BUILD="$root/no-tools" > /dev/null 2> "$root/no-cc.err"
+env PATH="$root/bin" make package-windows BUILD="$root/no-tools" > /dev/null 2> "$root/no-cc.err"
 check "without c++ or g++, the packages" bash -c "tail -n 2 '$root/no-cc.err' | head -n 1 | grep -q 'no C++ compiler .*$tools_hint'"
 
 # The user's compiler flags.
@@ -153,12 +153,13 @@ check "check-performance without valgrind fails and says what to install" \
 make bench BUILD="$build" BENCH_QUICK=1 VALGRIND=no-such-valgrind > "$root/bench.log" 2>&1
 check "bench without valgrind says it skipped the counts" \
     grep -q 'instruction counts are skipped' "$root/bench.log"
-make package BUILD="$build" LINTIAN=no-such-lintian > "$root/package.log" 2>&1
-check "package without lintian says the package was not checked" \
+DEB_BUILD_OPTIONS=nocheck make deb BUILD="$build" LINTIAN=no-such-lintian > "$root/package.log" 2>&1
+check "deb without lintian says the package was not checked" \
     grep -q 'lintian is not installed, so the package was not checked' "$root/package.log"
-# The packages hold the web page: without emscripten, they stop as make web
-# does, before anything is built, naming the package.
-for target in web package package-windows; do
+# The zip holds the web page: without emscripten, it stops as make web
+# does, before anything is built, naming the package. (make deb's build
+# dependencies are dpkg-buildpackage's to check.)
+for target in web package-windows; do
     make $target BUILD="$root/no-emscripten" EMCMAKE=no-such-emcmake > /dev/null 2> "$root/no-emscripten.err"
     check "$target without emscripten names the package, and builds nothing" \
         bash -c "tail -n 2 '$root/no-emscripten.err' | head -n 1 | grep -q 'needs emscripten (Debian: apt-get install --no-install-recommends emscripten)' && [ ! -e '$root/no-emscripten' ]"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the packages that "make package" and "make package-windows" built:
+# Checks the packages that "make deb" and "make package-windows" built:
 # the Debian package's fields and files, that lintian finds no error or
 # warning in it (nor a missing hardening flag), and that its programs
 # convert the sample exactly as the build does; the zip's one folder, its
@@ -11,21 +11,22 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/package/pbm2wm_${version}_amd64.deb
+package_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+deb=$build/package/pbm2wm_${package_version}_amd64.deb
 zip=$build/package/pbm2wm-${version}-win32.zip
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
-for field in Package:pbm2wm Version:$version Architecture:amd64 Section:graphics; do
+for field in Package:pbm2wm Version:$package_version Architecture:amd64 Section:graphics; do
     [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || fail "$deb: ${field%%:*} is not ${field#*:}"
 done
 for field in Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb: no $field"
 done
 dpkg-deb -x "$deb" "$scratch/deb"
-for file in copyright changelog.gz README.md.gz; do
+for file in copyright changelog.Debian.gz README.md.gz; do
     [ -s "$scratch/deb/usr/share/doc/pbm2wm/$file" ] || fail "$deb has no /usr/share/doc/pbm2wm/$file"
 done
 # The README as Debian ships documents, and the path that the packaged
@@ -82,7 +83,31 @@ same_page() {  # what, folder
 same_page "$deb's /usr/share/pbm2wm/web" "$scratch/deb/usr/share/pbm2wm/web"
 modes=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/share\/pbm2wm\/web\/./ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "$deb: the page's files have modes $modes, not -rw-r--r--"
-grep -q 'bundles fflate' "$scratch/deb/usr/share/doc/pbm2wm/copyright" || fail "$deb: the copyright file has no licence for fflate"
+# The copyright file covers the vendored fflate, with its holder and its
+# licence's text, as fflate's own licence gives them.
+/usr/bin/python3 - "$scratch/deb/usr/share/doc/pbm2wm/copyright" src/web/vendor/fflate-LICENSE <<'PYTHON' || fail "$deb: the copyright file does not give fflate's copyright and licence"
+import sys
+# The copyright file's paragraphs as dictionaries (continuation lines
+# joined, their leading space dropped).
+paragraphs = []
+for block in open(sys.argv[1], encoding="utf-8").read().strip().split("\n\n"):
+    paragraph, key = {}, None
+    for line in block.split("\n"):
+        if line.startswith(" ") and key:
+            paragraph[key] += "\n" + line[1:]
+        else:
+            key, _, value = line.partition(":")
+            paragraph[key] = value.strip()
+    paragraphs.append(paragraph)
+licence = open(sys.argv[2], encoding="utf-8").read()
+holder = licence.split("Copyright (c) ", 1)[1].split("\n", 1)[0]
+terms = licence[licence.index("Permission"):].split()
+files = next(p for p in paragraphs if "src/web/vendor/fflate.cjs" in p.get("Files", "").split())
+assert files["Copyright"] == holder, files["Copyright"]
+name = files["License"].split("\n")[0]
+texts = [p["License"].split("\n", 1)[1] for p in paragraphs if "Files" not in p and p.get("License", "").startswith(name + "\n")]
+assert any(text.replace("\n.\n", "\n\n").split() == terms for text in texts), "no text for " + name
+PYTHON
 /usr/bin/python3 tests/web/check_web.py "$scratch/deb/usr/share/pbm2wm/web/index.html" "$build" --quick ||
     fail "the page as the Debian package installs it"
 

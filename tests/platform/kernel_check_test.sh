@@ -51,14 +51,18 @@ TMPDIR=$work/a_file row "the probe's folder is made under TMPDIR" 1 "no folder f
 # one can be made) is named as the reason, not the kernel.
 noexec=$work/noexec
 mkdir "$noexec"
-got=$(unshare --user --map-root-user --mount bash -c \
-    'mount -t tmpfs -o noexec tmpfs "$1" 2> /dev/null || exit 99; bash "$2" --in "$1"' - "$noexec" "$check_script")
-case $? in
-    99) echo "no folder mounted noexec could be made here: its row is not run" ;;
-    1) [[ "$got" == "the probe cannot run from $noexec (Permission denied: mounted noexec?"* ]] &&
-        passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL a folder mounted noexec is named: $got"; } ;;
-    *) failed=$((failed + 1)); echo "FAIL a folder mounted noexec is named: $got" ;;
-esac
+if ! unshare --user --map-root-user --mount true 2> /dev/null; then
+    echo "no mount namespace can be made here (unshare is refused): the noexec row is not run"
+else
+    got=$(unshare --user --map-root-user --mount bash -c \
+        'mount -t tmpfs -o noexec tmpfs "$1" 2> /dev/null || exit 99; bash "$2" --in "$1"' - "$noexec" "$check_script")
+    case $? in
+        99) echo "no folder mounted noexec could be made here: its row is not run" ;;
+        1) [[ "$got" == "the probe cannot run from $noexec (Permission denied: mounted noexec?"* ]] &&
+            passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL a folder mounted noexec is named: $got"; } ;;
+        *) failed=$((failed + 1)); echo "FAIL a folder mounted noexec is named: $got" ;;
+    esac
+fi
 # Whether this kernel runs the probe decides what the rest must say.
 if "$work/exits0" 2> /dev/null; then
     row "the probe runs" 0 "" 

@@ -104,6 +104,11 @@ else
     mkdir -p "$root/src"
     cp "$work/pbm2wm_$version.orig.tar.gz" "$dsc" "$work/pbm2wm_$package_version.debian.tar.xz" "$root/src/"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
+    # The suites this machine's apt uses (updates and security among them),
+    # so that the chroot builds against the same libraries.
+    rm -f "$root/etc/apt/sources.list"
+    cp /etc/apt/sources.list "$root/etc/apt/" 2> /dev/null || true
+    cp /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/" 2> /dev/null || true
     # Only the build dependencies (apt reads them from the .dsc), then the
     # build from the source package, as a user who is not root.
     chroot "$root" sh -ec "

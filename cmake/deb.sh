@@ -46,23 +46,14 @@ package_date=$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%Y-%
 
 work=$build/debian
 tree=$work/pbm2wm-$version
+dsc=$work/pbm2wm_$package_version.dsc
 rm -rf "$work"
 mkdir -p "$work"
 cp "$build/pbm2wm-$version.tar.gz" "$work/pbm2wm_$version.orig.tar.gz"
 tar -xzf "$work/pbm2wm_$version.orig.tar.gz" -C "$work"
 mkdir "$tree/debian"
 git archive HEAD:debian | tar -x -C "$tree/debian"
-# The source package: what dpkg-source -x gives back must be this tree.
-(cd "$work" && dpkg-source -b "pbm2wm-$version" > /dev/null)
-dsc=$work/pbm2wm_$package_version.dsc
-(cd "$work" && dpkg-source --no-check -x "$dsc" unpacked > /dev/null)
-if ! diff -r -x .pc "$tree" "$work/unpacked" > "$work/unpacked.diff"; then
-    head -n 20 "$work/unpacked.diff" >&2
-    say "dpkg-source -x unpacks the source package into another tree"
-    exit 1
-fi
-rm -rf "$work/unpacked"
-
+cp -a "$tree" "$work/pristine"
 jobs=$(nproc 2> /dev/null || echo 1)
 options="${DEB_BUILD_OPTIONS:-}"
 [[ " $options " == *" parallel="* ]] || options="$options parallel=$jobs"
@@ -102,6 +93,8 @@ else
     mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
     ln -sf pts/ptmx "$root/dev/ptmx"
     mkdir -p "$root/src"
+    # The source package the chroot builds from: the tarball and debian/.
+    (cd "$work" && dpkg-source -b "pbm2wm-$version" > /dev/null)
     cp "$work/pbm2wm_$version.orig.tar.gz" "$dsc" "$work/pbm2wm_$package_version.debian.tar.xz" "$root/src/"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
     # The suites this machine's apt uses (updates and security among them),
@@ -123,6 +116,16 @@ else
     "
     find "$root/src" -maxdepth 1 -type f -name 'pbm2wm*' -exec cp {} "$work/" \;
 fi
+
+# The source package that dpkg-buildpackage made unpacks to the very tree
+# it was made from.
+(cd "$work" && dpkg-source --no-check -x "$dsc" unpacked > /dev/null)
+if ! diff -r -x .pc "$work/pristine" "$work/unpacked" > "$work/unpacked.diff"; then
+    head -n 20 "$work/unpacked.diff" >&2
+    say "dpkg-source -x unpacks the source package into another tree than it was made from"
+    exit 1
+fi
+rm -rf "$work/pristine" "$work/unpacked"
 
 changes=$work/pbm2wm_${package_version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes
 mkdir -p "$build/package"

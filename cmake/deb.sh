@@ -15,8 +15,8 @@ if [ "${1:-}" = --chroot ]; then
     chroot_build=yes
     shift
 fi
-cd "$(dirname "$0")/.."
 build=$(mkdir -p "$1" && cd "$1" && pwd)
+cd "$(dirname "$0")/.."
 say() { echo "make deb${chroot_build:+-chroot}: $*" >&2; }
 needs() {  # command, Debian package
     command -v "$1" > /dev/null 2>&1 || { say "$1 was not found (Debian: apt-get install $2)"; exit 1; }

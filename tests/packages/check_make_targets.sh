@@ -156,6 +156,18 @@ check "bench without valgrind says it skipped the counts" \
 DEB_BUILD_OPTIONS=nocheck make deb BUILD="$build" LINTIAN=no-such-lintian > "$root/package.log" 2>&1
 check "deb without lintian says the package was not checked" \
     grep -q 'lintian is not installed, so the package was not checked' "$root/package.log"
+# make deb refuses a debian/changelog whose version or date is not the
+# release's (CMakeLists.txt), before anything is built.
+for change in 's/^pbm2wm ([0-9.]*-/pbm2wm (9.9.9-/' 's/  [A-Z][a-z][a-z], [0-9]* [A-Z][a-z][a-z] [0-9]*/  Fri, 01 Jan 2100/'; do
+    clone=$root/changelog-clone
+    rm -rf "$clone"
+    git clone -q . "$clone"
+    sed -i "1,/^ -- /$change" "$clone/debian/changelog"
+    git -C "$clone" -c user.name=check -c user.email=check@invalid commit -q -am "another changelog"
+    make -C "$clone" deb BUILD="$root/changelog-build" > "$root/changelog.log" 2>&1
+    check "deb refuses a changelog that is not the release's ($change)" \
+        bash -c "grep -q 'is not of the release\|the release [0-9-]* (CMakeLists.txt)' '$root/changelog.log' && [ ! -e '$root/changelog-build/debian' ]"
+done
 # The zip holds the web page: without emscripten, it stops as make web
 # does, before anything is built, naming the package. (make deb's build
 # dependencies are dpkg-buildpackage's to check.)

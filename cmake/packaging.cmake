@@ -32,7 +32,7 @@ function(pbm2wm_release_epoch date epoch_var)
   set(${epoch_var} ${epoch} PARENT_SCOPE)
 endfunction()
 pbm2wm_release_epoch(${PBM2WM_RELEASE_DATE} PBM2WM_RELEASE_EPOCH)
-# For "make package" without git: the packages' files are dated by this.
+# For "make package-windows" without git: the zip's files are dated by this.
 file(WRITE ${PROJECT_BINARY_DIR}/release-epoch "${PBM2WM_RELEASE_EPOCH}\n")
 
 # A text file compressed as Debian ships it: gzip -9 -n, no name or time

@@ -106,7 +106,7 @@ gone() {  # entry file: absent, or removed by writing -1
 own_entry_gone() {
     local lines
     lines=$(registered)
-    [ "$(printf '%s\n' "$lines" | grep -c '^:pbm2wm-ci-i386-[0-9]*:M::')" = 1 ] &&
+    [ "$(printf '%s\n' "$lines" | grep -c '^:pbm2wm-ci-i386-[0-9]*-[0-9]*:M::')" = 1 ] &&
         gone "$binfmt/$(printf '%s' "$lines" | cut -d : -f 2)"
 }
 run() {  # the script on a build folder; its output in run.log
@@ -114,16 +114,24 @@ run() {  # the script on a build folder; its output in run.log
 }
 passes() { grep -q ': 4 passed, 0 failed' "$work/run.log"; }
 scratch_gone() { [ -z "$(ls -A "$work/tmp")" ]; }
+# A process in the background that holds a lock on the file, as a live run
+# holds its entry; its process id is $!.
+hold() {  # file
+    (exec 9< "$1" && flock -n 9 && exec sleep 300) > /dev/null 2>&1 &
+}
 # A process that has ended may stay a zombie until its new parent reaps it.
 alive() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat")" != Z ]; }
 
-# A clean run: its own entry, named by its process id, registered once and
+namespace=$(readlink /proc/self/ns/pid | tr -cd 0-9)
+# A clean run: its own entry, named by its pid namespace and process id,
+# registered once and
 # removed after; the server started and killed; the prefix made through
 # the route, before any case.
 new_binfmt
 run "$build"
 check "a clean run passes (status $?)" passes
 check "a clean run registers an entry of its own and removes it" own_entry_gone
+check "a clean run names its entry by its pid namespace" grep -q "^:pbm2wm-ci-i386-$namespace-[0-9]*:M::" "$work/register.lines-$folders"
 check "a clean run routes to the given qemu" grep -q ":$work/bin/qemu:F\$" "$work/register.lines-$folders"
 check "a clean run starts a Wine server and kills it" test "$(cat "$work/wineserver.log")" = "--persistent
 --kill"
@@ -131,26 +139,84 @@ check "a clean run leaves no scratch folder" scratch_gone
 check "a clean run makes the prefix through its route before any case" \
     test "$(cat "$work/wine64.log")" = "wineboot --init (own routes: 1, cases run: 0)"
 
-# A dead run's entries (one named by a process that has ended, and an
-# older script's without a process id) are removed; a live run's is left
-# as it is, and the run still registers and removes its own.
+# Dead runs' entries are removed, live runs' left as they are, and the run
+# still registers and removes its own. A run holds its entry locked: one
+# that nobody holds is a dead run's, when its process has ended (in this
+# pid namespace) or it is over a minute old (in another, where process
+# ids say nothing); older scripts' entries (a process id alone, or none)
+# go by the process id. An entry of a name not of this kind is left.
 new_binfmt
 sleep 0 &
 dead=$!
 wait "$dead"
-sleep 300 &
+sleep 300 > /dev/null 2>&1 &
 live=$!
 write_entry "$binfmt/pbm2wm-ci-i386-$dead" "$work/bin/qemu"
 write_entry "$binfmt/pbm2wm-ci-i386" "$work/bin/qemu"
 write_entry "$binfmt/pbm2wm-ci-i386-$live" "$work/bin/qemu"
-cp "$binfmt/pbm2wm-ci-i386-$live" "$work/live-entry"
+write_entry "$binfmt/pbm2wm-ci-i386-$namespace-$dead" "$work/bin/qemu"
+write_entry "$binfmt/pbm2wm-ci-i386-1-$live" "$work/bin/qemu"
+touch -d '-2 minutes' "$binfmt/pbm2wm-ci-i386-1-$live"
+write_entry "$binfmt/pbm2wm-ci-i386-2-$dead" "$work/bin/qemu"
+holders=
+for held in "$namespace-$live" "3-$dead"; do
+    write_entry "$binfmt/pbm2wm-ci-i386-$held" "$work/bin/qemu"
+    touch -d '-2 minutes' "$binfmt/pbm2wm-ci-i386-$held"
+    hold "$binfmt/pbm2wm-ci-i386-$held"
+    holders="$holders $!"
+done
+write_entry "$binfmt/pbm2wm-ci-i386-x$dead" "$work/bin/qemu"
+for left in "$live" "2-$dead" "$namespace-$live" "3-$dead" "x$dead"; do
+    cp "$binfmt/pbm2wm-ci-i386-$left" "$work/left-$left"
+done
+sleep 0.2
 run "$build"
-check "with a dead run's and a live run's entries, the run passes" passes
+check "with dead runs' and live runs' entries, the run passes" passes
 check "a dead run's entry is removed" gone "$binfmt/pbm2wm-ci-i386-$dead"
 check "an older script's entry is removed" gone "$binfmt/pbm2wm-ci-i386"
-check "a live run's entry is left as it is" cmp -s "$work/live-entry" "$binfmt/pbm2wm-ci-i386-$live"
-check "beside a live run's entry, the run registers and removes its own" own_entry_gone
-kill "$live"
+check "a live run's entry is left as it is" cmp -s "$work/left-$live" "$binfmt/pbm2wm-ci-i386-$live"
+check "a dead run's entry in this pid namespace, not held, is removed" \
+    gone "$binfmt/pbm2wm-ci-i386-$namespace-$dead"
+check "an entry of another pid namespace, not held and over a minute old, is removed" \
+    gone "$binfmt/pbm2wm-ci-i386-1-$live"
+for left in "2-$dead" "$namespace-$live" "3-$dead" "x$dead"; do
+    case $left in
+        2-*) why="not held but just made in another pid namespace" ;;
+        x*) why="of a name not of the script's kind" ;;
+        *) why="held by its run" ;;
+    esac
+    check "an entry $why is left as it is ($left)" cmp -s "$work/left-$left" "$binfmt/pbm2wm-ci-i386-$left"
+done
+check "beside others' entries, the run registers and removes its own" own_entry_gone
+kill "$live" $holders 2> /dev/null
+
+# In a pid namespace of its own (a container's), where process ids repeat
+# those outside: a live run outside, holding its entry, keeps it, although
+# its process id is no process in there; and the run's own entry is not
+# that run's name. binfmt_misc is the host's, whatever the namespace.
+new_binfmt
+outside=pbm2wm-ci-i386-$namespace-1
+write_entry "$binfmt/$outside" "$work/bin/qemu"
+touch -d '-2 minutes' "$binfmt/$outside"
+cp "$binfmt/$outside" "$work/outside-entry"
+hold "$binfmt/$outside"
+holder=$!
+sleep 0.2
+in_namespace=
+for unshare in "unshare --pid --fork --mount-proc" "unshare --user --map-root-user --pid --fork --mount-proc"; do
+    $unshare true 2> /dev/null && in_namespace=$unshare && break
+done
+if [ -z "$in_namespace" ]; then
+    echo "no pid namespace can be made here (unshare is refused): the rows of a run inside one are not run"
+else
+    $in_namespace bash "$script" "$build" > "$work/run.log" 2>&1
+    check "in a pid namespace of its own, the run passes" passes
+    check "in a pid namespace of its own, a live run's entry outside is left as it is" \
+        cmp -s "$work/outside-entry" "$binfmt/$outside"
+    check "in a pid namespace of its own, the run registers and removes an entry of another name" \
+        bash -c "own=\$(cut -d : -f 2 '$work/register.lines-$folders'); [ -n \"\$own\" ] && [ \"\$own\" != '$outside' ] && [ ! -e '$binfmt/'\"\$own\" -o \"\$(cat '$binfmt/'\"\$own\" 2> /dev/null)\" = -1 ]"
+fi
+kill "$holder" 2> /dev/null
 
 # Anyone else's route is used: nothing registered, and the route stays.
 new_binfmt
@@ -181,6 +247,9 @@ interrupt() {  # signal, status, file, what is happening
     bash "$script" "$build" > "$work/run.log" 2>&1 &
     runner=$!
     for _ in $(seq 600); do [ -s "$3" ] && break; sleep 0.1; done
+    # Meanwhile the run holds its entry's lock.
+    own=$(registered | cut -d : -f 2)
+    check "SIG$1 $4: the running run holds its entry" bash -c "[ -n '$own' ] && ! flock -n '$binfmt/$own' true"
     kill -"$1" -- "-$runner"
     for _ in $(seq 200); do kill -0 "$runner" 2> /dev/null || break; sleep 0.1; done
     if kill -0 "$runner" 2> /dev/null; then

@@ -12,15 +12,20 @@
 # that cannot be made, exits 1; a stop by INT, TERM or HUP exits 128 and
 # the signal's number.
 #
-# The route is this run's own entry, pbm2wm-ci-i386-PID (PID: this
-# script's process), so that runs on one host never remove each other's.
-# The traps are set before it is registered; each case runs in the
-# background, in a process group of its own, and a trap ends that whole
-# group (Wine and its services with it) and removes the entry at once. An
-# entry of this kind whose run is no longer alive (killed with SIGKILL,
-# say, by a time limit) is removed; a live run's is left to it. An entry
-# of anyone else's that routes i386 programs (qemu-user-binfmt's) is used
-# as it is, and never removed.
+# The route is this run's own entry, pbm2wm-ci-i386-NS-PID (NS: the
+# inode of this script's pid namespace, PID: its process id there), and
+# the run holds a lock (flock) on the entry's file while it lives:
+# binfmt_misc is one for the whole host, shared by containers whose
+# process ids repeat, so a name alone tells no run from another. The traps
+# are set before it is registered; each case runs in the background, in a
+# process group of its own, and a trap ends that whole group (Wine and its
+# services with it) and removes the entry at once. An entry of this kind
+# that no run holds, and that is no run's just being registered (from
+# this pid namespace, a process id that has ended; from another, older
+# than a minute), is a run's that is gone (killed with SIGKILL, say, by a
+# time limit) and is removed; a live run's is left to it. An entry of
+# anyone else's that routes i386 programs (qemu-user-binfmt's) is used as
+# it is, and never removed.
 #
 # Stand-ins for tests (no test touches the machine's routes):
 # ZIP_QEMU_BINFMT (the binfmt_misc folder), ZIP_QEMU_QEMU, ZIP_QEMU_WINE,
@@ -31,7 +36,8 @@ build=$(cd "$1" && pwd) || exit 1
 repository=$(cd "$(dirname "$0")/../.." && pwd)
 binfmt=${ZIP_QEMU_BINFMT:-/proc/sys/fs/binfmt_misc}
 own=pbm2wm-ci-i386
-entry=$own-$$
+pid_namespace=$(readlink /proc/self/ns/pid 2> /dev/null | tr -cd 0-9)
+entry=$own-${pid_namespace:-0}-$$
 qemu=${ZIP_QEMU_QEMU:-$(command -v qemu-i386-static || echo /usr/bin/qemu-i386-static)}
 wine=${ZIP_QEMU_WINE:-/usr/lib/wine/wine}
 wine64=${ZIP_QEMU_WINE64:-/usr/lib/wine/wine64}
@@ -122,15 +128,33 @@ stoppable() {
     return $status
 }
 
-# Entries of this script's own: one whose run is gone is removed (the name
-# without a process id is an older script's, which never outlives its run
-# by design); a live run's is left alone.
+# Whether an entry of this script's own belongs to a run that is gone.
+# Older scripts named theirs without a namespace (a process id alone, or
+# nothing), and held no lock.
+run_is_gone() {  # entry file
+    local name=${1#"$binfmt/$own"} namespace pid
+    name=${name#-}
+    if [ -z "$name" ]; then
+        return 0
+    elif [[ "$name" =~ ^[0-9]+$ ]]; then
+        [ "$name" = $$ ] || ! kill -0 "$name" 2> /dev/null
+        return
+    fi
+    [[ "$name" =~ ^([0-9]+)-([0-9]+)$ ]] || return 1
+    namespace=${BASH_REMATCH[1]}
+    pid=${BASH_REMATCH[2]}
+    # A run holds its entry's lock from just after registering it.
+    flock -n "$1" true 2> /dev/null || return 1
+    if [ "$namespace" = "${pid_namespace:-0}" ]; then
+        ! kill -0 "$pid" 2> /dev/null
+    else
+        [ $(($(date +%s) - $(stat -c %Y "$1"))) -gt 60 ]
+    fi
+}
 for existing in "$binfmt/$own" "$binfmt/$own"-*; do
     [ -e "$existing" ] || continue
-    pid=${existing#"$binfmt/$own"}
-    pid=${pid#-}
-    [ -z "$pid" ] || [[ "$pid" =~ ^[0-9]+$ ]] || continue
-    if [ -z "$pid" ] || [ "$pid" = $$ ] || ! kill -0 "$pid" 2> /dev/null; then
+    [ "$existing" != "$binfmt/$entry" ] || continue
+    if run_is_gone "$existing"; then
         echo -1 > "$existing" && echo "removed ${existing##*/}, left by a run that is no longer alive"
     fi
 done
@@ -164,6 +188,9 @@ else
         sleep 0.2
     done
     [ -e "$registered" ] || fail "binfmt_misc took the route but shows no $entry"
+    # Held until this shell ends, however it ends.
+    exec {entry_lock}< "$registered" && flock -n "$entry_lock" ||
+        fail "the route $entry could not be locked for this run"
 fi
 
 # The Wine prefix is made first, by 64-bit Wine's wineboot, and waited for:

@@ -412,6 +412,7 @@ def check_full(driver, folder, downloads, build, files):
     check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
           'the next file converts, under a name of its own')
 
+    check_names(driver, folder, downloads)
     check_core(driver, folder, downloads, build, files)
     check_img2wm(driver, folder, downloads, build, files)
     check_headers(driver, folder, downloads, files)
@@ -423,6 +424,32 @@ def check_full(driver, folder, downloads, build, files):
     add_files(driver, folder, ['cut.wm'] * 20)
     after = in_use()
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
+
+
+def check_names(driver, folder, downloads):
+    """Names that a zip or a disk would take for folders, markup, another
+    file's, or a device's: shown as they are, saved under names any system
+    creates, each distinct whatever the case of its letters."""
+    names = {'..\\..\\evil.png': '.._.._evil.wm', 'Icon.png': 'Icon-3.wm', '<b>x.png': '_b_x.wm', 'con.png': '_con.wm',
+             'C:drive.png': 'C_drive.wm', '.png': '.png.wm'}
+    for name in names:
+        (folder / name).write_bytes((folder / 'icon.png').read_bytes())
+    add_files(driver, folder, list(names))
+    shown = [span.text for span in driver.find_elements(By.CSS_SELECTOR, '#results span.name')]
+    check(all(name in shown for name in names) and not driver.find_elements(By.CSS_SELECTOR, '#results span.name *'),
+          'each name shown as it is, none read as markup: %s' % shown[-len(names):])
+    for name, saved_name in names.items():
+        buttons = driver.find_elements(By.XPATH, '//li[span[@class="name"]]/button[text()="Save %s"]' % saved_name)
+        check(len(buttons) == 1, '%r is saved as %s' % (name, saved_name))
+    _, data = download(driver, downloads, driver.find_element(By.ID, 'save-all'))
+    entries = zipfile.ZipFile(io.BytesIO(data)).namelist()
+    check(all(saved_name in entries for saved_name in names.values()), 'the zip holds each under its saved name: %s' % entries)
+    check(len({entry.lower() for entry in entries}) == len(entries),
+          'no two of the zip\'s entries are one name on a disk that ignores case: %s' % entries)
+    check(not [e for e in entries if any(c in e for c in '\\/:<>"|?*') or e.endswith(('.', ' '))],
+          'no entry holds a folder or a character Windows refuses: %s' % entries)
+    saved, _ = download(driver, downloads, save_button(driver, 'Icon.png', 'Save as PBM'))
+    check(saved == 'Icon-3.pbm', 'the PBM is saved under the bitmap\'s own name: %s' % saved)
 
 
 def check_core(driver, folder, downloads, build, files):
@@ -515,6 +542,9 @@ def check_headers(driver, folder, downloads, files):
     check(look_of(driver, 'black.wm') == 'all black', 'an all-black bitmap opened is marked all black')
     _, data = download(driver, downloads, save_button(driver, 'empty.pbm', 'Save empty.wm'))
     check(read_wm(data) == [] and look_of(driver, 'empty.pbm') == '', 'an image of no pixels converts, and is marked neither way')
+    png = save_button(driver, 'empty.pbm', 'Save as PNG')
+    check(not png.is_enabled() and 'has none' in png.get_attribute('title'),
+          'an image of no pixels cannot be saved as a PNG, which holds at least one, and the button says why')
     # Drawn at the size the field holds (24 since check_full set it).
     side = int(driver.find_element(By.ID, 'svg-size').get_attribute('value'))
     _, data = download(driver, downloads, save_button(driver, 'drawing.img', 'Save drawing.wm'))

@@ -52,11 +52,18 @@ pbm2wm.showResult = function (item) {
     look.textContent = result.look;
     entry.append(look);
   }
-  const base = pbm2wm.baseName(item.name);
+  // The other formats under the bitmap's own name: icon-2.pbm beside
+  // icon-2.wm.
+  const base = pbm2wm.baseName(item.saveName);
+  const png = button('Save as PNG', () => pbm2wm.savePng(result, `${base}.png`));
+  if (result.width === 0 || result.height === 0) {
+    png.disabled = true;
+    png.title = 'A PNG image has at least one pixel, and this bitmap has none';
+  }
   entry.append(
     button(`Save ${item.saveName}`, () => pbm2wm.save(result.wm, item.saveName, 'application/octet-stream')),
     button('Save as PBM', () => pbm2wm.save(result.pbm, `${base}.pbm`, 'image/x-portable-bitmap')),
-    button('Save as PNG', () => pbm2wm.savePng(result, `${base}.png`)));
+    png);
 };
 
 pbm2wm.showMessage = function (item) {

@@ -71,7 +71,8 @@
     entry.textContent = `${file.name}: converting`;
     $('results').append(entry);
     const taken = [...items.values()].map((item) => item.saveName);
-    const item = {id, name: file.name, saveName: pbm2wm.uniqueName(`${pbm2wm.baseName(file.name)}.wm`, taken), entry};
+    const saveName = pbm2wm.uniqueName(pbm2wm.safeName(`${pbm2wm.baseName(file.name)}.wm`), taken);
+    const item = {id, name: file.name, saveName, entry};
     items.set(id, item);
     showProgress();
     try {

@@ -20,14 +20,26 @@ pbm2wm.baseName = function (name) {
   return dot > 0 ? name.slice(0, dot) : name;
 };
 
-// A name in the zip that none of those taken has: a second icon.wm is
-// icon-2.wm, never one written over another.
+// A name that any system can create, as one entry of a zip: no folder in
+// it (a name may hold \ where / separates folders), and nothing Windows
+// refuses (its reserved characters and control characters, a dot or a
+// blank at the end, a device's name), each such character _.
+pbm2wm.safeName = function (name) {
+  let safe = name.replace(/[\u0000-\u001f\u007f<>:"/\\|?*]/g, '_');
+  safe = safe.replace(/[. ]+$/, (end) => '_'.repeat(end.length));
+  if (/^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i.test(safe)) safe = `_${safe}`;
+  return safe || '_';
+};
+
+// A name in the zip that none of those taken has, whatever the case of its
+// letters (a disk that ignores case would write Icon.wm over icon.wm): a
+// second icon.wm is icon-2.wm.
 pbm2wm.uniqueName = function (name, taken) {
-  taken = new Set(taken);
-  if (!taken.has(name)) return name;
+  taken = new Set([...taken].map((other) => other.toLowerCase()));
+  if (!taken.has(name.toLowerCase())) return name;
   const base = pbm2wm.baseName(name);
   for (let n = 2; ; n++) {
-    if (!taken.has(`${base}-${n}.wm`)) return `${base}-${n}.wm`;
+    if (!taken.has(`${base}-${n}.wm`.toLowerCase())) return `${base}-${n}.wm`;
   }
 };
 

@@ -87,8 +87,10 @@ async function addFile(module, message) {
   if (route === routes.refused) throw new Error(module.UTF8ToString(module._web_result_message()));
   // An SVG whose name did not say so: the page draws it, as it draws any.
   if (route === routes.svg) return {type: 'svg', id};
-  if (route === routes.bitmap) return finish(module, id, bytes);
-  if (route === routes.pbm) return finish(module, id, runModule(module, 'pbm_to_wm', bytes));
+  // A PBM image or a bitmap has the very pixels of its bitmap, which the
+  // page shows as the original too (a browser draws neither).
+  if (route === routes.bitmap) return {...finish(module, id, bytes), originalIsBitmap: true};
+  if (route === routes.pbm) return {...finish(module, id, runModule(module, 'pbm_to_wm', bytes)), originalIsBitmap: true};
   images.set(id, await decode(bytes, module.UTF8ToString(module._web_header_name())));
   return convertImage(module, id);
 }

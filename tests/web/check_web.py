@@ -12,6 +12,7 @@ one bitmap only (a package's page); --picture saves a screenshot of the
 page with a few files in it.
 """
 import argparse
+import gzip
 import io
 import json
 import os
@@ -242,6 +243,7 @@ def make_inputs(folder, build):
                                             b'\xff\xd9')
     # An SVG whose name does not say so.
     (folder / 'drawing.img').write_text((folder / 'shapes.svg').read_text())
+    (folder / 'shapes.svgz').write_bytes(gzip.compress((folder / 'shapes.svg').read_bytes(), mtime=0))
     # An all-black bitmap, and an image of no pixels.
     (folder / 'black.wm').write_bytes(native(build, 'pbm2wm', raw_pbm([[1] * 13 for _ in range(5)])))
     (folder / 'empty.pbm').write_bytes(b'P1\n0 0\n')
@@ -367,6 +369,13 @@ def check_full(driver, folder, downloads, build, files):
     check(saved == 'made.png' and png_rows == read_wm((folder / 'made.wm').read_bytes()),
           'a bitmap opened, saved as PNG: its very pixels')
 
+    # A PBM image's and a bitmap's original is their bitmap's pixels (a
+    # browser draws neither).
+    for name in ('plain.pbm', 'made.wm'):
+        images = driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="%s"]]/img' % name)
+        check(len(images) == 3 and images[0].get_attribute('src') == images[1].get_attribute('src') != '',
+              '%s: the original shown is its bitmap\'s pixels' % name)
+
     choose_method(driver, 'photo')
     _, data = download(driver, downloads, save_button(driver, 'ramp.jpg', 'Save ramp.wm'))
     fractions = band_fractions(read_wm(data), 8, 16)
@@ -401,7 +410,7 @@ def check_full(driver, folder, downloads, build, files):
     check(archive.read('icon.wm') == native(build, 'pbm2wm', raw_pbm(one_bit(files['icon.png'], 'icon'))),
           'the zip\'s bitmap is the one saved alone')
 
-    add_files(driver, folder, ['huge.png', 'cut.wm', 'cut.png', 'icon.png'])
+    add_files(driver, folder, ['huge.png', 'cut.wm', 'cut.png', 'icon.png', 'shapes.svgz'])
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     check(any(m.startswith('huge.png: 30000 by 30000 pixels is larger than this page converts') for m in messages),
           'the very large image is refused before it is decoded: %s' % messages[-2:])
@@ -409,6 +418,8 @@ def check_full(driver, folder, downloads, build, files):
     check('cut.wm: image data ends early, in row 5 of 11' in messages,
           'the cut bitmap\'s message is the library\'s, in the page\'s words')
     check('cut.png: the browser cannot decode this PNG image' in messages, 'a cut PNG: the browser cannot decode it, said')
+    check(any(m.startswith('shapes.svgz: a gzip-compressed file (a compressed document, or an .svgz image)') for m in messages),
+          'an SVGZ is named as compressed, not taken for an SVG: %s' % messages[-1:])
     check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="icon.png"]]/button[text()="Save icon-2.wm"]')) == 1,
           'the next file converts, under a name of its own')
 
@@ -450,6 +461,24 @@ def check_names(driver, folder, downloads):
           'no entry holds a folder or a character Windows refuses: %s' % entries)
     saved, _ = download(driver, downloads, save_button(driver, 'Icon.png', 'Save as PBM'))
     check(saved == 'Icon-3.pbm', 'the PBM is saved under the bitmap\'s own name: %s' % saved)
+
+
+def check_worker_fails(driver, page, folder):
+    """A worker that fails leaves no file at "converting": each is marked
+    failed with why. (The page's worker is kept as it is made, stopped, and
+    then given the error a failing worker gives.)"""
+    driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source':
+        'window.madeWorkers = []; const PageWorker = Worker;'
+        'window.Worker = function (url, options) { const w = new PageWorker(url, options); madeWorkers.push(w); return w; };'})
+    driver.get(page.as_uri())
+    driver.execute_script('madeWorkers[0].terminate()')
+    driver.find_element(By.ID, 'files').send_keys('\n'.join(str(folder / name) for name in ('icon.png', 'made.wm')))
+    wait_for('the files waiting', lambda: len(driver.find_elements(By.CSS_SELECTOR, '#results > li')) == 2)
+    driver.execute_script('madeWorkers[0].dispatchEvent(new ErrorEvent("error", {message: "out of memory", cancelable: true}))')
+    wait_for('the files marked failed', lambda: converted(driver, 2))
+    messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
+    check(messages == ['icon.png: the converter stopped (out of memory)', 'made.wm: the converter stopped (out of memory)'],
+          'a worker that fails: each waiting file marked failed, with why: %s' % messages)
 
 
 def check_core(driver, folder, downloads, build, files):
@@ -597,6 +626,8 @@ def main():
                   'every request stays in the page\'s folder (%d; outside: %s)' % (len(requests), outside))
             errors = [entry['message'] for entry in driver.get_log('browser') if entry['level'] == 'SEVERE']
             check(not errors, 'no error on the console: %s' % errors)
+            if not arguments.quick:
+                check_worker_fails(driver, page, folder)
         finally:
             driver.quit()
     print('%d passed, %d failed' % (len(passes), len(failures)))

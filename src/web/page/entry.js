@@ -19,15 +19,19 @@ pbm2wm.showResult = function (item) {
   const name = document.createElement('span');
   name.className = 'name';
   name.textContent = item.name;
-  if (item.originalFile) {
-    item.original.src = URL.createObjectURL(item.originalFile);
-    item.originalFile = undefined;
-  }
-  entry.append(name, item.original);
   // The bitmap as a BMP, which an image element shows: a canvas each
   // would cost the page more than the conversion (a thousand icons).
   if (item.bitmapUrl) URL.revokeObjectURL(item.bitmapUrl);
   item.bitmapUrl = URL.createObjectURL(new Blob([pbm2wm.bmp(result)], {type: 'image/bmp'}));
+  if (item.originalFile) {
+    if (result.originalIsBitmap) {
+      if (result.width > 0 && result.height > 0) item.original.src = item.bitmapUrl;
+    } else {
+      item.original.src = URL.createObjectURL(item.originalFile);
+    }
+    item.originalFile = undefined;
+  }
+  entry.append(name, item.original);
   const bitmap = document.createElement('img');
   bitmap.className = 'bitmap';
   bitmap.alt = `the bitmap, ${result.width} by ${result.height}`;

@@ -76,7 +76,9 @@
     items.set(id, item);
     showProgress();
     try {
-      if (pbm2wm.isSvg(file)) {
+      // An SVGZ (gzip) goes to the worker, which names it: the browser
+      // draws no compressed SVG.
+      if (pbm2wm.isSvg(file) && !(await pbm2wm.isGzip(file))) {
         item.svg = file;
         await sendSvg(item);
         return;
@@ -101,6 +103,15 @@
     pbm2wm.showMessage(item);
     showProgress();
   }
+
+  // A worker that fails leaves no file waiting for it.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    const why = new Error(`the converter stopped (${event.message || 'its worker failed'})`);
+    for (const item of items.values()) {
+      if (item.result === undefined) fail(item, why);
+    }
+  };
 
   function addFiles(files) {
     for (const file of files) addFile(file);

@@ -8,6 +8,12 @@ pbm2wm.isSvg = function (file) {
   return file.type === 'image/svg+xml' || /\.svg$/i.test(file.name);
 };
 
+// Whether the file starts as gzip does (an SVGZ).
+pbm2wm.isGzip = async function (file) {
+  const start = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+  return start[0] === 0x1f && start[1] === 0x8b;
+};
+
 // Typed as SVG whatever the file's own type: an image element draws SVG
 // only when told it is SVG, and a file named otherwise has another type.
 pbm2wm.decodeSvg = async function (file) {

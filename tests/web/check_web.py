@@ -243,6 +243,10 @@ def make_inputs(folder, build):
                                             b'\xff\xd9')
     # An SVG whose name does not say so.
     (folder / 'drawing.img').write_text((folder / 'shapes.svg').read_text())
+    # Twice as wide as high: its longer side is drawn at the size asked.
+    (folder / 'wide.svg').write_text(
+        '<svg xmlns="http://www.w3.org/2000/svg" width="48" height="24" viewBox="0 0 48 24" '
+        'shape-rendering="crispEdges"><rect x="0" y="0" width="24" height="24" fill="#000"/></svg>')
     (folder / 'shapes.svgz').write_bytes(gzip.compress((folder / 'shapes.svg').read_bytes(), mtime=0))
     # An all-black bitmap, and an image of no pixels.
     (folder / 'black.wm').write_bytes(native(build, 'pbm2wm', raw_pbm([[1] * 13 for _ in range(5)])))
@@ -345,6 +349,7 @@ def check_full(driver, folder, downloads, build, files):
             saved, data = download(driver, downloads, save_button(driver, name, 'Save %s' % name.replace('.png', '.wm')))
             check(saved == name.replace('.png', '.wm') and data == expected,
                   '%s, %s: the saved bitmap is the native pbm2wm\'s of the stated formula' % (name, method))
+            check(shown_bitmap(driver, name) == read_wm(data), '%s, %s: the bitmap shown is the one saved' % (name, method))
     choose_method(driver, 'icon')
     _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
     check(read_wm(data) == files['shapes.svg'], 'the SVG\'s crisp shapes, black where they are and nowhere else')
@@ -437,15 +442,37 @@ def check_full(driver, folder, downloads, build, files):
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
 
 
+def shown_bitmap(driver, name):
+    """The pixels of the bitmap the page shows for a file, 1 black."""
+    image = driver.find_element(By.XPATH, '//li[span[@class="name" and text()="%s"]]/img[@class="bitmap"]' % name)
+    driver.execute_script('arguments[0].scrollIntoView()', image)
+    wait_for('the bitmap shown', lambda: driver.execute_script('return arguments[0].complete && arguments[0].naturalWidth > 0', image))
+    return driver.execute_script(
+        'const image = arguments[0], canvas = document.createElement("canvas");'
+        'canvas.width = image.naturalWidth; canvas.height = image.naturalHeight;'
+        'const context = canvas.getContext("2d"); context.drawImage(image, 0, 0);'
+        'const data = context.getImageData(0, 0, canvas.width, canvas.height).data;'
+        'return Array.from({length: canvas.height}, (_, y) => Array.from({length: canvas.width},'
+        '  (_, x) => data[4 * (y * canvas.width + x)] < 128 ? 1 : 0));', image)
+
+
 def check_names(driver, folder, downloads):
     """Names that a zip or a disk would take for folders, markup, another
     file's, or a device's: shown as they are, saved under names any system
     creates, each distinct whatever the case of its letters."""
     names = {'..\\..\\evil.png': '.._.._evil.wm', 'Icon.png': 'Icon-3.wm', '<b>x.png': '_b_x.wm', 'con.png': '_con.wm',
-             'C:drive.png': 'C_drive.wm', '.png': '.png.wm'}
+             'C:drive.png': 'C_drive.wm', '.png': '.png.wm', 'icon.svg.png': 'icon.svg.wm'}
     for name in names:
         (folder / name).write_bytes((folder / 'icon.png').read_bytes())
-    add_files(driver, folder, list(names))
+    (folder / '<i>notes.png').write_bytes((folder / 'notes.png').read_bytes())
+    add_files(driver, folder, list(names) + ['<i>notes.png'])
+    messages = driver.find_elements(By.CSS_SELECTOR, '#messages > li')
+    check(messages[-1].text.startswith('<i>notes.png: not an image this page reads')
+          and not driver.find_elements(By.CSS_SELECTOR, '#messages > li *'),
+          'a message line shows the name as it is, not read as markup: %s' % messages[-1].text)
+    _, data = download(driver, downloads, save_button(driver, 'icon.svg.png', 'Save icon.svg.wm'))
+    _, icon = download(driver, downloads, save_button(driver, 'icon.png', 'Save icon.wm'))
+    check(data == icon, 'a PNG named icon.svg.png is a PNG, not an SVG')
     shown = [span.text for span in driver.find_elements(By.CSS_SELECTOR, '#results span.name')]
     check(all(name in shown for name in names) and not driver.find_elements(By.CSS_SELECTOR, '#results span.name *'),
           'each name shown as it is, none read as markup: %s' % shown[-len(names):])
@@ -454,6 +481,9 @@ def check_names(driver, folder, downloads):
         check(len(buttons) == 1, '%r is saved as %s' % (name, saved_name))
     _, data = download(driver, downloads, driver.find_element(By.ID, 'save-all'))
     entries = zipfile.ZipFile(io.BytesIO(data)).namelist()
+    saved_names = [button.text[len('Save '):] for button in driver.find_elements(By.XPATH, '//li/button[starts-with(text(), "Save ") and not(starts-with(text(), "Save as"))]')]
+    check(sorted(entries) == sorted(saved_names), 'the zip holds each bitmap under the name its button saves it as: %s, %s'
+          % (entries, saved_names))
     check(all(saved_name in entries for saved_name in names.values()), 'the zip holds each under its saved name: %s' % entries)
     check(len({entry.lower() for entry in entries}) == len(entries),
           'no two of the zip\'s entries are one name on a disk that ignores case: %s' % entries)
@@ -551,7 +581,7 @@ def check_headers(driver, folder, downloads, files):
     """Sizes read from headers the page once misread, each beside a good file."""
     start = time.monotonic()
     add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm', 'drawing.img',
-                               'scan.tif', 'scan-first.jpg'])
+                               'scan.tif', 'scan-first.jpg', 'wide.svg'])
     print('     the eight files settled in %.1f s' % (time.monotonic() - start))
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
@@ -580,6 +610,9 @@ def check_headers(driver, folder, downloads, files):
     step = 48 // side
     check(read_wm(data) == [row[::step] for row in files['shapes.svg'][::step]],
           'an SVG named .img is drawn as an SVG, at the size asked')
+    _, data = download(driver, downloads, save_button(driver, 'wide.svg', 'Save wide.wm'))
+    check(read_wm(data) == [[1] * (side // 2) + [0] * (side // 2)] * (side // 2),
+          'an SVG twice as wide as high: its longer side drawn at %d, its left half black' % side)
 
 
 def check_quick(driver, folder, downloads, build, files):

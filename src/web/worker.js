@@ -7,8 +7,14 @@
 'use strict';
 
 const modulePromise = createPbm2wmModule();
-// Every image's pixels, by id, kept for the next threshold or method.
+// The images' pixels, by id, oldest first, kept for the next threshold or
+// method: at most as many bytes as the largest image the page takes (100
+// megapixels of RGBA). Past that the oldest are dropped, and the page
+// sends their files again when the settings change.
 const images = new Map();
+const heldLimit = 100 * 1000 * 1000 * 4;
+let heldBytes = 0;
+const dropped = new Set();
 let settings = {method: 'icon', threshold: 128};
 // The module's numbers for the methods.
 const methods = {icon: 0, silhouette: 1, photo: 2};
@@ -50,6 +56,26 @@ function finish(module, id, wm) {
   return {type: 'result', id, ok: true, wm, pbm, width, height, bits, look};
 }
 
+function keepImage(id, image) {
+  dropped.delete(id);
+  forgetImage(id);
+  for (const [oldest, kept] of images) {
+    if (heldBytes + image.rgba.length <= heldLimit) break;
+    images.delete(oldest);
+    heldBytes -= kept.rgba.length;
+    dropped.add(oldest);
+  }
+  images.set(id, image);
+  heldBytes += image.rgba.length;
+}
+
+function forgetImage(id) {
+  const image = images.get(id);
+  if (image === undefined) return;
+  images.delete(id);
+  heldBytes -= image.rgba.length;
+}
+
 function convertImage(module, id) {
   const {width, height, rgba} = images.get(id);
   const status = withBytes(module, rgba, (address) =>
@@ -79,7 +105,7 @@ const routes = {refused: -1, browser: 0, pbm: 1, bitmap: 2, svg: 3};
 async function addFile(module, message) {
   const {id} = message;
   if (message.rgba) {
-    images.set(id, {width: message.width, height: message.height, rgba: message.rgba});
+    keepImage(id, {width: message.width, height: message.height, rgba: message.rgba});
     return convertImage(module, id);
   }
   const bytes = new Uint8Array(message.bytes);
@@ -91,7 +117,7 @@ async function addFile(module, message) {
   // page shows as the original too (a browser draws neither).
   if (route === routes.bitmap) return {...finish(module, id, bytes), originalIsBitmap: true};
   if (route === routes.pbm) return {...finish(module, id, runModule(module, 'pbm_to_wm', bytes)), originalIsBitmap: true};
-  images.set(id, await decode(bytes, module.UTF8ToString(module._web_header_name())));
+  keepImage(id, await decode(bytes, module.UTF8ToString(module._web_header_name())));
   return convertImage(module, id);
 }
 
@@ -118,7 +144,8 @@ async function handle(message) {
     try {
       post(await addFile(module, message));
     } catch (error) {
-      images.delete(message.id);
+      forgetImage(message.id);
+      dropped.delete(message.id);
       post({type: 'result', id: message.id, ok: false, message: error.message});
     }
   } else if (message.type === 'settings') {
@@ -130,10 +157,15 @@ async function handle(message) {
         post({type: 'result', id, ok: false, message: error.message});
       }
     }
+    // The images dropped: the page sends them again.
+    for (const id of dropped) self.postMessage({type: 'send-again', id});
+    dropped.clear();
     self.postMessage({type: 'settings-done'});
   } else if (message.type === 'forget') {
     images.clear();
+    dropped.clear();
+    heldBytes = 0;
   } else if (message.type === 'bytes-in-use') {
-    self.postMessage({type: 'bytes-in-use', bytes: module._web_bytes_in_use()});
+    self.postMessage({type: 'bytes-in-use', bytes: module._web_bytes_in_use(), held: heldBytes});
   }
 }

@@ -294,10 +294,10 @@ def wait_for(what, condition, seconds=60):
     raise SystemExit('timed out waiting for ' + what)
 
 
-def add_files(driver, folder, names):
+def add_files(driver, folder, names, seconds=60):
     before = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
     driver.find_element(By.ID, 'files').send_keys('\n'.join(str(folder / name) for name in names))
-    wait_for('the files to convert', lambda: converted(driver, before + len(names)))
+    wait_for('the files to convert', lambda: converted(driver, before + len(names)), seconds)
 
 
 def converted(driver, total):
@@ -441,6 +441,8 @@ def check_full(driver, folder, downloads, build, files):
     after = in_use()
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
 
+    check_memory(driver, folder)
+
 
 def shown_bitmap(driver, name):
     """The pixels of the bitmap the page shows for a file, 1 black."""
@@ -491,6 +493,31 @@ def check_names(driver, folder, downloads):
           'no entry holds a folder or a character Windows refuses: %s' % entries)
     saved, _ = download(driver, downloads, save_button(driver, 'Icon.png', 'Save as PBM'))
     check(saved == 'Icon-3.pbm', 'the PBM is saved under the bitmap\'s own name: %s' % saved)
+
+
+def check_memory(driver, folder):
+    """Two large images whose pixels together pass what the worker keeps
+    (the largest image the page takes, 400 MB): it keeps one, converts the
+    other again from its file when the threshold moves, and Clear leaves no
+    pixels and no object URL."""
+    names = ['large-0.png', 'large-1.png']
+    for n, name in enumerate(names):
+        Image.new('L', (7200, 7200), 100 + n).save(folder / name, compress_level=1)
+    add_files(driver, folder, names, seconds=300)
+    held = lambda: driver.execute_async_script('window.pbm2wmHeld().then(arguments[0])')
+    kept = held()['pixels']
+    check(kept == 7200 * 7200 * 4, 'the worker keeps the pixels of one of the two, the older images\' dropped: %d bytes' % kept)
+    check(all(look_of(driver, name) == 'all black' for name in names), 'each dark image is all black at 128')
+    total = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
+    driver.find_element(By.ID, 'threshold').send_keys(Keys.HOME)
+    wait_for('the files to convert again', lambda: converted(driver, total)
+             and all(look_of(driver, name) == 'blank' for name in names), seconds=300)
+    kept = held()['pixels']
+    check(7200 * 7200 * 4 <= kept <= 400 * 1000 * 1000,
+          'converted again at the threshold 1, each blank, the pixels of one kept with the small images\' (%d bytes)' % kept)
+    driver.find_element(By.ID, 'clear').click()
+    left = held()
+    check(left == {'pixels': 0, 'urls': 0}, 'Clear leaves no pixels in the worker and no object URL: %s' % left)
 
 
 def check_worker_fails(driver, page, folder):

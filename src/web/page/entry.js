@@ -21,13 +21,14 @@ pbm2wm.showResult = function (item) {
   name.textContent = item.name;
   // The bitmap as a BMP, which an image element shows: a canvas each
   // would cost the page more than the conversion (a thousand icons).
-  if (item.bitmapUrl) URL.revokeObjectURL(item.bitmapUrl);
-  item.bitmapUrl = URL.createObjectURL(new Blob([pbm2wm.bmp(result)], {type: 'image/bmp'}));
+  pbm2wm.revokeUrl(item.bitmapUrl);
+  item.bitmapUrl = pbm2wm.objectUrl(new Blob([pbm2wm.bmp(result)], {type: 'image/bmp'}));
   if (item.originalFile) {
     if (result.originalIsBitmap) {
       if (result.width > 0 && result.height > 0) item.original.src = item.bitmapUrl;
     } else {
-      item.original.src = URL.createObjectURL(item.originalFile);
+      item.originalUrl = pbm2wm.objectUrl(item.originalFile);
+      item.original.src = item.originalUrl;
     }
     item.originalFile = undefined;
   }
@@ -71,6 +72,7 @@ pbm2wm.showResult = function (item) {
 };
 
 pbm2wm.showMessage = function (item) {
+  pbm2wm.forgetUrls(item);
   item.entry.remove();
   const line = document.createElement('li');
   line.textContent = `${item.name}: ${item.result.message}`;

@@ -11,11 +11,17 @@
   let nextId = 1;
   let done = 0;
   let bytesInUseAnswer = null;
+  // The files the worker dropped the pixels of, sent to it again.
+  const sentAgain = new Set();
 
   const $ = (id) => document.getElementById(id);
 
   function showProgress() {
-    $('progress').textContent = items.size === 0 ? '' : `Converted ${done} of ${items.size} files`;
+    if (sentAgain.size > 0) {
+      $('progress').textContent = 'Converting again with the new settings';
+    } else {
+      $('progress').textContent = items.size === 0 ? '' : `Converted ${done} of ${items.size} files`;
+    }
     const anyBitmap = [...items.values()].some((item) => item.result && item.result.ok);
     $('save-all').disabled = !anyBitmap;
     $('clear').disabled = items.size === 0;
@@ -28,11 +34,17 @@
       return;
     }
     if (message.type === 'bytes-in-use') {
-      bytesInUseAnswer(message.bytes);
+      bytesInUseAnswer(message);
       return;
     }
     const item = items.get(message.id);
     if (item === undefined) return;
+    if (message.type === 'send-again') {
+      sentAgain.add(item.id);
+      (item.svg ? sendSvg(item) : sendFile(item)).catch((error) => fail(item, error));
+      return;
+    }
+    sentAgain.delete(item.id);
     if (message.type === 'svg') {
       item.svg = item.originalFile;
       item.originalFile = undefined;
@@ -65,6 +77,11 @@
     worker.postMessage({type: 'add', id: item.id, ...pixels}, [pixels.rgba.buffer]);
   }
 
+  async function sendFile(item) {
+    const bytes = await item.file.arrayBuffer();
+    worker.postMessage({type: 'add', id: item.id, bytes}, [bytes]);
+  }
+
   async function addFile(file) {
     const id = nextId++;
     const entry = document.createElement('li');
@@ -72,7 +89,7 @@
     $('results').append(entry);
     const taken = [...items.values()].map((item) => item.saveName);
     const saveName = pbm2wm.uniqueName(pbm2wm.safeName(`${pbm2wm.baseName(file.name)}.wm`), taken);
-    const item = {id, name: file.name, saveName, entry};
+    const item = {id, name: file.name, file, saveName, entry};
     items.set(id, item);
     showProgress();
     try {
@@ -83,14 +100,13 @@
         await sendSvg(item);
         return;
       }
-      const bytes = await file.arrayBuffer();
       // The original is shown once the worker has found it of a size the
       // page takes.
       item.original = document.createElement('img');
       item.original.className = 'original';
       item.original.alt = `the original, ${file.name}`;
       item.originalFile = file;
-      worker.postMessage({type: 'add', id, bytes}, [bytes]);
+      await sendFile(item);
     } catch (error) {
       fail(item, error);
     }
@@ -98,8 +114,9 @@
 
   // A file the page could not hand to the worker, with why.
   function fail(item, error) {
+    sentAgain.delete(item.id);
+    if (item.result === undefined) done++;
     item.result = {ok: false, message: error.message};
-    done++;
     pbm2wm.showMessage(item);
     showProgress();
   }
@@ -140,7 +157,9 @@
 
   $('save-all').addEventListener('click', () => pbm2wm.saveAll(items.values()));
   $('clear').addEventListener('click', () => {
+    for (const item of items.values()) pbm2wm.forgetUrls(item);
     items.clear();
+    sentAgain.clear();
     done = 0;
     $('results').textContent = '';
     $('messages').textContent = '';
@@ -150,8 +169,12 @@
 
   // For the tests: the bytes the module holds, which a failed conversion
   // must leave as they were.
-  window.pbm2wmBytesInUse = () => new Promise((resolve) => {
+  const askBytes = () => new Promise((resolve) => {
     bytesInUseAnswer = resolve;
     worker.postMessage({type: 'bytes-in-use'});
   });
+  window.pbm2wmBytesInUse = () => askBytes().then((answer) => answer.bytes);
+  // And the bytes of pixels the worker keeps, and the page's object URLs
+  // for its files and bitmaps, which Clear must bring to none.
+  window.pbm2wmHeld = () => askBytes().then((answer) => ({pixels: answer.held, urls: pbm2wm.liveUrls}));
 })();

@@ -14,6 +14,24 @@ pbm2wm.save = function (bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 };
 
+// The object URLs of the files and bitmaps shown, counted: each is revoked
+// when its entry goes, or its bitmap is replaced.
+pbm2wm.liveUrls = 0;
+pbm2wm.objectUrl = function (blob) {
+  pbm2wm.liveUrls++;
+  return URL.createObjectURL(blob);
+};
+pbm2wm.revokeUrl = function (url) {
+  if (!url) return;
+  URL.revokeObjectURL(url);
+  pbm2wm.liveUrls--;
+};
+pbm2wm.forgetUrls = function (item) {
+  pbm2wm.revokeUrl(item.bitmapUrl);
+  pbm2wm.revokeUrl(item.originalUrl);
+  item.bitmapUrl = item.originalUrl = undefined;
+};
+
 // The name a bitmap is saved under: the file's without its extension.
 pbm2wm.baseName = function (name) {
   const dot = name.lastIndexOf('.');

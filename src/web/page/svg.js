@@ -23,6 +23,9 @@ pbm2wm.decodeSvg = async function (file) {
     await image.decode();
   } catch (error) {
     throw new Error('the browser cannot decode this SVG image');
+  } finally {
+    // Decoded, the image draws without its URL.
+    URL.revokeObjectURL(image.src);
   }
   return image;
 };

@@ -124,6 +124,19 @@ headline() { sed -n 1p summary.txt; }
 # Every file under a folder, and whether any .part is left.
 tree_of() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' '); }
 no_part_left() { [ -z "$(find "$@" -name '*.part')" ]; }
+# Waits (5 s at most) until the run catches the signal: it sets its
+# handler as its folder run starts, which on a loaded machine can come after
+# a short delay, and until then a background job ignores SIGINT.
+catches() {  # process id, signal name
+    local mask number
+    number=$(kill -l "$2")
+    for _ in $(seq 500); do
+        mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2> /dev/null) || return 0
+        [ -z "$mask" ] && return 0
+        (( (16#$mask >> (number - 1)) & 1 )) && return 0
+        sleep 0.01
+    done
+}
 
 mkdir -p icons/sub icons/empty
 cp icon.png icons/a.png
@@ -284,6 +297,7 @@ for signal in INT TERM HUP; do
     rm -rf "stopped$signal"
     "$program" -j 2 --size 4096 -o "stopped$signal" many > /dev/null 2>&1 &
     pid=$!
+    catches "$pid" "$signal"
     sleep 1
     kill -s "$signal" "$pid"
     wait "$pid"
@@ -298,6 +312,7 @@ for delay in 0.05 0.1 0.2 0.3; do
     rm -rf stoppedsmall
     "$program" -j 2 --size 128 -o stoppedsmall small > /dev/null 2>&1 &
     pid=$!
+    catches "$pid" INT
     sleep "$delay"
     kill -s INT "$pid"
     wait "$pid"

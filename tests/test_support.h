@@ -102,10 +102,11 @@ bool has_custom_streams();
 // *reads_after_failure, where given (the caller's, since the stream is
 // gone once the library closes it).
 // Where the C library makes streams of a test's own, it is one, and fails
-// inside the C library. Elsewhere it is a file that the library's planned
-// failure (pm_planned_failure.h) makes fail at the same byte: the pieces
-// themselves are the C library's buffer's business on either, and the
-// reads counted after the failure are the library's calls.
+// inside the C library. Elsewhere, and where the environment holds
+// PBM2WM_PLANNED_FAILURES, it is a file that the library's planned failure
+// (pm_planned_failure.h) makes fail at the same byte: the pieces themselves
+// are the C library's buffer's business on either, and the reads counted
+// after the failure are the library's calls.
 struct failing_stream {
     size_t piece;
     int failing_read;
@@ -123,8 +124,9 @@ FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_re
 FILE* output_failing_once(int failing_write, int reason, size_t buffer_size, std::string* written);
 // An output stream whose failing_byte-th byte (counted from 1) fails to be
 // written, with reason, once: a stream of the test's own, unbuffered, where
-// the C library makes one; elsewhere the library's planned failure, which
-// reaches the big-endian integers it writes (a header's) alone.
+// the C library makes one; elsewhere (and as above) the library's planned
+// failure, which reaches the big-endian integers it writes (a header's)
+// alone.
 FILE* output_failing_at_byte(int failing_byte, int reason);
 
 // The message of a read that failed with this reason, on a stream the

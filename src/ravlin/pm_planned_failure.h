@@ -21,7 +21,8 @@ struct pm_planned_read_failure {
 };
 // The stream must be open for reading alone: the failed read sets its
 // error flag by the one means every C library offers, a write refused.
-// The plan goes with the stream's record, when the library closes it.
+// The plan is forgotten with the stream's record, when the library closes
+// the stream.
 void pm_plan_read_failure(FILE* stream, const pm_planned_read_failure& plan);
 
 // The next bytes_first bytes of big-endian integers (a header's) that this

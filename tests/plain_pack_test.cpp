@@ -219,7 +219,6 @@ TEST(PlainPacker, AnImageOfFourBillionPixelsCountsItsRowsIn64Bits) {
 }
 
 TEST(PlainPacker, AReadThatFailsInTheHeaderLeavesNoOutputAndReadsNothingMore) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     const std::string read_error = read_error_of(EAGAIN);
     // A byte a read; the failing read is any of the header's, or the first
     // after it, before any digit.

@@ -28,7 +28,6 @@ std::vector<conversion_case> conversions_of(const std::string& raw, const std::s
 }
 
 TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     std::mt19937 random(2024);
     image tall = random_image(64, 400, random);
     image small = random_image(64, 40, random);
@@ -65,7 +64,6 @@ TEST(PmStream, AReadThatFailsEndsTheRunAfterTheWholeRowsBeforeIt) {
 std::string raw_rows(int rows) { return "P4 8 " + std::to_string(rows) + "\n" + std::string(static_cast<size_t>(rows), '\x5A'); }
 
 TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     const std::string read_error = read_error_of(EIO);
     std::mt19937 random(5);
     for (const auto& each : conversions_of(raw_rows(30), plain_pbm(random_image(16, 30, random)))) {
@@ -81,7 +79,6 @@ TEST(PmStream, AFailureWithoutAReasonIsAnInputOutputErrorAndStopsTheStream) {
 }
 
 TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     install_throwing_error_handler();
     const std::string eagain = read_error_of(EAGAIN);
     const std::string eio = read_error_of(EIO);
@@ -123,7 +120,6 @@ TEST(PmStream, EachStreamsFailureIsReportedWithItsOwnReason) {
 }
 
 TEST(PmStream, CloseReportsAFailedCloseAndAPendingReadError) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     const std::string eio = read_error_of(EIO);
     std::string bitmap = convert(raw_rows(4));
     // Every byte read and converted, then the close fails: the run fails.
@@ -323,17 +319,35 @@ TEST(PmStream, AFailedRunLeavesStandardInputOpen) {
 }
 
 // Flushing a stream whose earlier write failed is a write error, with the
-// reason that write left.
+// reason that write left: a write that the system refused as the C library
+// flushed its buffer (on a stream of the test's own, where the C library
+// makes one), and one that the C library refused itself, on a stream open
+// for reading alone (every C library).
 TEST(PmStream, FlushingAStreamThatFailedBeforeGivesThatFailure) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     install_throwing_error_handler();
     std::string written;
-    FILE* output = output_failing_once(1, ENOSPC, 4, &written);
-    for (char c : std::string("abcdefgh")) fputc(c, output);
-    ASSERT_TRUE(ferror(output));
-    ASSERT_EQ(errno, ENOSPC);
-    EXPECT_EQ(failure_of([&] { pm_flush_output(output); }), std::string("write error: ") + strerror(ENOSPC));
-    fclose(output);
+    struct failing_output {
+        const char* what;
+        std::function<FILE*()> make;
+        int reason;  // 0: the C library's own
+    };
+    std::vector<failing_output> outputs = {{"read only", read_only_stream, 0}};
+    if (has_custom_streams()) {
+        outputs.push_back({"the system's write fails", [&] { return output_failing_once(1, ENOSPC, 4, &written); }, ENOSPC});
+    }
+    for (const auto& [what, make, expected_reason] : outputs) {
+        FILE* output = make();
+        errno = 0;
+        for (char c : std::string("abcdefgh")) fputc(c, output);
+        ASSERT_TRUE(ferror(output)) << what;
+        int reason = errno;
+        ASSERT_NE(reason, 0) << what;
+        if (expected_reason != 0) {
+            ASSERT_EQ(reason, expected_reason) << what;
+        }
+        EXPECT_EQ(failure_of([&] { pm_flush_output(output); }), std::string("write error: ") + strerror(reason)) << what;
+        fclose(output);
+    }
 }
 
 TEST(PmStream, AllocationFailureIsOutOfMemory) {

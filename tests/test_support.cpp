@@ -2,11 +2,13 @@
 
 #include "convert_pbm.h"
 #include "convert_wm.h"
+#include "pm_planned_failure.h"
 #include "ravlin.h"
 #include "wm_writer.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -307,16 +309,71 @@ FILE* output_failing_once(int failing_write, int reason, size_t buffer_size, std
     return stream;
 }
 
-FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
+namespace {
+
+FILE* custom_stream_failing(const std::string& bytes, const failing_stream& plan) {
     cookie_io_functions_t functions{read_failing_once, nullptr, nullptr, close_failing_source};
     return fopencookie(new failing_source{bytes, 0, plan, 0}, "rb", functions);
 }
 
+FILE* custom_output_failing_at_byte(int failing_byte, int reason) {
+    // Every stream's bytes in one string that outlives them: nothing reads it.
+    static std::string written;
+    return output_failing_once(failing_byte, reason, 0, &written);
+}
+
+}  // namespace
+
 #else
 bool has_custom_streams() { return false; }
-FILE* stream_failing(const std::string&, const failing_stream&) { return nullptr; }
-FILE* output_failing_once(int, int, size_t, std::string*) { return nullptr; }
+
+FILE* output_failing_once(int, int, size_t, std::string*) { throw std::runtime_error("no stream of a test's own here"); }
+
+namespace {
+FILE* custom_stream_failing(const std::string&, const failing_stream&) { throw std::runtime_error("no stream of a test's own here"); }
+FILE* custom_output_failing_at_byte(int, int) { throw std::runtime_error("no stream of a test's own here"); }
+}  // namespace
 #endif
+
+namespace {
+
+FILE* planned_stream_failing(const std::string& bytes, const failing_stream& plan) {
+    // Read only, as the planned failure needs.
+    FILE* stream = fopen(file_with(bytes).c_str(), "rb");
+    if (stream == nullptr) throw std::runtime_error("cannot open a failing stream");
+    // The custom stream's failing read is the one after failing_read - 1
+    // pieces; the one after the last piece would have found the end.
+    size_t pieces = (bytes.size() + plan.piece - 1) / plan.piece;
+    bool read_fails = plan.failing_read > 0 && static_cast<size_t>(plan.failing_read) <= pieces + 1;
+    size_t bytes_first = read_fails ? std::min(bytes.size(), plan.piece * static_cast<size_t>(plan.failing_read - 1)) : 0;
+    int close_reason = plan.close_reason != 0 ? plan.close_reason : plan.reason;
+    pm_plan_read_failure(stream, {read_fails, bytes_first, plan.reason, plan.close_fails, close_reason, plan.reads_after_failure});
+    return stream;
+}
+
+FILE* planned_output_failing_at_byte(int failing_byte, int reason) {
+    FILE* stream = stream_with("");
+    pm_plan_write_failure(stream, failing_byte - 1, reason);
+    return stream;
+}
+
+// The library's planned failures stand in for streams of the test's own
+// where the C library makes none, and where the environment asks for them
+// (PBM2WM_PLANNED_FAILURES, set for CTest's second run of the
+// failing-stream tests, so that the builds with custom streams check the
+// planned failures too).
+bool uses_planned_failures() { return !has_custom_streams() || getenv("PBM2WM_PLANNED_FAILURES") != nullptr; }
+
+}  // namespace
+
+FILE* stream_failing(const std::string& bytes, const failing_stream& plan) {
+    return uses_planned_failures() ? planned_stream_failing(bytes, plan) : custom_stream_failing(bytes, plan);
+}
+
+FILE* output_failing_at_byte(int failing_byte, int reason) {
+    return uses_planned_failures() ? planned_output_failing_at_byte(failing_byte, reason)
+                                   : custom_output_failing_at_byte(failing_byte, reason);
+}
 
 FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_read) {
     return stream_failing(bytes, {piece, failing_read});

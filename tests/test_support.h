@@ -90,7 +90,7 @@ bool descriptor_is_open(int descriptor);
 std::string file_with(const std::string& bytes);
 
 // Whether this C library can make a stream of the test's own (glibc's
-// fopencookie); where it cannot, the tests that need one are skipped.
+// fopencookie).
 bool has_custom_streams();
 // A stream that hands out bytes piece bytes a read, and fails its
 // failing_read-th read (counted from 1; 0 for none) with errno set to
@@ -101,6 +101,12 @@ bool has_custom_streams();
 // The reads it is asked for after the failing one are counted in
 // *reads_after_failure, where given (the caller's, since the stream is
 // gone once the library closes it).
+// Where the C library makes streams of a test's own, it is one, and fails
+// inside the C library. Elsewhere, and where the environment holds
+// PBM2WM_PLANNED_FAILURES, it is a file that the library's planned failure
+// (pm_planned_failure.h) makes fail at the same byte: the pieces themselves
+// are the C library's buffer's business on either, and the reads counted
+// after the failure are the library's calls.
 struct failing_stream {
     size_t piece;
     int failing_read;
@@ -116,6 +122,12 @@ FILE* stream_failing_once(const std::string& bytes, size_t piece, int failing_re
 // *written. Unbuffered (buffer_size 0), each byte is a write of its own;
 // else the C library's buffer is buffer_size bytes (at most 64).
 FILE* output_failing_once(int failing_write, int reason, size_t buffer_size, std::string* written);
+// An output stream whose failing_byte-th byte (counted from 1) fails to be
+// written, with reason, once: a stream of the test's own, unbuffered, where
+// the C library makes one; elsewhere (and as above) the library's planned
+// failure, which reaches the big-endian integers it writes (a header's)
+// alone.
+FILE* output_failing_at_byte(int failing_byte, int reason);
 
 // The message of a read that failed with this reason, on a stream the
 // library did not open: "input: read error: REASON".

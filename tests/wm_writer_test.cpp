@@ -162,11 +162,9 @@ TEST(BitmapWriter, FailedHeaderWriteIsAWriteError) {
 // Each of the header's 14 bytes, its write failing alone: the header
 // never arrives cut without a write error.
 TEST(BitmapWriter, AHeaderByteThatFailsIsAWriteError) {
-    if (!has_custom_streams()) GTEST_SKIP() << "this C library makes no streams of a test's own";
     install_throwing_error_handler();
     for (int failing = 1; failing <= 14; ++failing) {
-        std::string written;
-        FILE* output = output_failing_once(failing, ENOSPC, 0, &written);
+        FILE* output = output_failing_at_byte(failing, ENOSPC);
         wm_set_output(output);
         EXPECT_EQ(failure_of([] { wm_write_header(3, 10); }), std::string("write error: ") + strerror(ENOSPC))
             << "byte " << failing;

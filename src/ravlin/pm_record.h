@@ -3,6 +3,7 @@
 // where its reader is in the raster, and the plain packer's look-ahead.
 #pragma once
 
+#include "pm_planned_failure.h"
 #include "ravlin.h"
 
 #include <cstddef>
@@ -19,6 +20,13 @@ struct pm_lookahead {
 // Reads of pm_batch_size, and room for what a window left over.
 constexpr size_t pm_lookahead_capacity = pm_batch_size + 64;
 
+// A test's planned failure of the stream (pm_planned_failure.h), and
+// whether its read has failed yet.
+struct pm_planned_reads {
+    pm_planned_read_failure plan;
+    bool failed;
+};
+
 struct pm_record {
     FILE* stream;
     pm_record* next;
@@ -30,6 +38,7 @@ struct pm_record {
     uint64_t pixels;    // and the pixels read so far
     bool read_ahead;    // whether the packed plain reader read ahead in this image
     pm_lookahead lookahead;
+    pm_planned_reads* planned;  // null but for a test's stream
 };
 
 // The stream's record, made at the first call for it.

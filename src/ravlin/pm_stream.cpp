@@ -1,6 +1,7 @@
 // Input streams: each stream's record (its name, its first failed read,
 // where its reader is), every read through it (the big-endian integers'
-// too), opening and closing, and the reports of an input that ends or fails.
+// too), opening and closing, the reports of an input that ends or fails,
+// and the failures that tests plan for a stream's reads and close.
 #include "pm_files.h"
 #include "pm_record.h"
 #include "pm_stdio.h"
@@ -37,6 +38,7 @@ pm_record* find_record(FILE* stream) {
 void release(pm_record* record) {
     free(record->name);
     free(record->lookahead.bytes);
+    free(record->planned);
     free(record);
 }
 
@@ -100,7 +102,51 @@ int first_read_error(FILE* stream) {
     return ferror(stream) ? EIO : 0;
 }
 
+// A read of a stream whose failure a test planned: the bytes before the
+// planned place come from the C library as usual; a read that asks for
+// more gets the rest of them, and fails there, as a device's read would.
+size_t read_as_planned(pm_record* record, void* buffer, size_t size) {
+    pm_planned_reads* planned = record->planned;
+    if (planned->failed) {
+        // A device that failed once may go on where it stopped.
+        if (planned->plan.reads_after_failure != nullptr) ++*planned->plan.reads_after_failure;
+        return pm_fread_fast(buffer, 1, size, record->stream);
+    }
+    size_t room = size;
+    if (planned->plan.read_fails) {
+        // The stream's place, not a count of the bytes handed out: a byte
+        // put back (ungetc) comes again from the C library's buffer, not
+        // from the device.
+        long place = ftell(record->stream);
+        size_t before = place < 0 ? planned->plan.bytes_first : static_cast<size_t>(place);
+        size_t left = planned->plan.bytes_first > before ? planned->plan.bytes_first - before : 0;
+        if (left < room) room = left;
+    }
+    size_t got = room > 0 ? pm_fread_fast(buffer, 1, room, record->stream) : 0;
+    if (got == room && room < size) {
+        int reason = planned->plan.reason != 0 ? planned->plan.reason : errno;
+        // A failed read leaves the stream's error flag set. A write refused
+        // on a stream open for reading alone sets it on every C library,
+        // once the buffer of bytes read ahead is let go (a seek to where
+        // the stream is): Windows' would take the byte into that buffer.
+        fseek(record->stream, 0, SEEK_CUR);
+        fputc(0, record->stream);
+        errno = reason;
+        planned->failed = true;
+    }
+    return got;
+}
+
 }  // namespace
+
+void pm_plan_read_failure(FILE* stream, const pm_planned_read_failure& plan) {
+    pm_record* record = pm_record_of(stream);
+    if (record->planned == nullptr) {
+        record->planned = static_cast<pm_planned_reads*>(calloc(1, sizeof *record->planned));
+        if (record->planned == nullptr) pm_error("out of memory (a planned failure)");
+    }
+    *record->planned = {plan, false};
+}
 
 namespace {
 
@@ -151,7 +197,8 @@ pm_record* pm_record_of(FILE* stream) {
 size_t pm_read(pm_record* record, void* buffer, size_t size) {
     if (record->read_error != 0) return 0;
     errno = 0;
-    size_t got = pm_fread_fast(buffer, 1, size, record->stream);
+    size_t got = record->planned == nullptr ? pm_fread_fast(buffer, 1, size, record->stream)
+                                            : read_as_planned(record, buffer, size);
     if (got < size && ferror(record->stream)) record->read_error = reason_of_failed_call();
     return got;
 }
@@ -159,7 +206,13 @@ size_t pm_read(pm_record* record, void* buffer, size_t size) {
 int pm_getc(pm_record* record) {
     if (record->read_error != 0) return EOF;
     errno = 0;
-    int c = pm_getc_fast(record->stream);
+    int c;
+    if (record->planned == nullptr) {
+        c = pm_getc_fast(record->stream);
+    } else {
+        unsigned char byte;
+        c = read_as_planned(record, &byte, 1) == 1 ? byte : EOF;
+    }
     if (c == EOF && ferror(record->stream)) record->read_error = reason_of_failed_call();
     return c;
 }
@@ -266,9 +319,22 @@ void pm_close(FILE* stream) {
     char name[pm_shown_size];
     snprintf(name, sizeof name, "%s", pm_stream_name(stream));
     int reason = first_read_error(stream);
+    pm_record* record = find_record(stream);
+    const pm_planned_read_failure* plan = record != nullptr && record->planned != nullptr ? &record->planned->plan : nullptr;
+    bool close_fails = plan != nullptr && plan->close_fails;
+    int close_reason = plan != nullptr ? plan->close_reason : 0;
     forget_stream(stream);
     errno = 0;
-    if (stream != stdin && fclose(stream) != 0 && reason == 0) reason = reason_of_failed_call();
+    if (stream != stdin) {
+        bool closed = fclose(stream) == 0;
+        // A close that a test planned to fail closes the stream all the
+        // same.
+        if (close_fails) {
+            closed = false;
+            if (close_reason != 0) errno = close_reason;
+        }
+        if (!closed && reason == 0) reason = reason_of_failed_call();
+    }
     if (reason != 0) pm_error("%s: read error: %s", name, strerror(reason));
 }
 

@@ -35,9 +35,16 @@ void expect_same_as_reference(const std::string& pbm, bool simd) {
                                                  << hex(reference.bytes.substr(0, 40));
 }
 
+// The choices to test under, each taken when chosen (else the portable
+// classifier would go untested where the SIMD one runs).
 std::vector<bool> classifiers() {
     std::vector<bool> each{false};
     if (pbm_plain_use_simd(true)) each.push_back(true);
+    for (bool simd : each) {
+        pbm_plain_use_simd(simd);
+        EXPECT_EQ(pbm_plain_simd_chosen(), simd);
+    }
+    pbm_plain_use_simd(true);
     return each;
 }
 

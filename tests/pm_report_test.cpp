@@ -209,6 +209,7 @@ TEST(PmPrintable, ControlCharactersAreEscapedTheRestKept) {
     };
     const example examples[] = {
         {"a\nb\tc\rd\x1F\x7F\xC3\xA9 e", "a\\nb\\tc\\x0Dd\\x1F\\x7F\xC3\xA9 e"},
+        {"a\x7F", "a\\x7F"},  // alone among printable ASCII (the fast path's)
         {"a\\nb", "a" + backslash + "nb"},  // not the same as a line end
         {"a\\x0A", "a" + backslash + "x0A"},
         // C1 controls (NEL, CSI), and the characters around them kept.
@@ -240,6 +241,15 @@ TEST(PmPrintable, ALongNameIsShortenedInItsMiddleBetweenWholeCharacters) {
     std::string fits(pm_shown_size - 1, 'a');
     pm_printable(fits.c_str(), shown, sizeof shown);
     EXPECT_EQ(shown, fits);
+    // A character more leaves no room for its terminating zero: shortened,
+    // and nothing written past the room given.
+    char guarded[pm_shown_size + 1];
+    guarded[pm_shown_size] = '#';
+    std::string just_over(pm_shown_size, 'c');
+    pm_printable(just_over.c_str(), guarded, pm_shown_size);
+    EXPECT_EQ(guarded[pm_shown_size], '#');
+    guarded[pm_shown_size] = '\0';
+    EXPECT_EQ(guarded, std::string(254, 'c') + "..." + std::string(254, 'c'));
     std::string longer = "<" + std::string(pm_shown_size, 'b') + ">";
     pm_printable(longer.c_str(), shown, sizeof shown);
     EXPECT_EQ(shown, "<" + std::string(253, 'b') + "..." + std::string(253, 'b') + ">");

@@ -373,13 +373,21 @@ bool pbm_plain_use_simd(bool on) {
 #endif
 }
 
+bool pbm_plain_simd_chosen() {
+#if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
+    return use_simd;
+#else
+    return false;
+#endif
+}
+
 pbm_plain_stop pbm_plain_pack_rows(pm_record* record, pm_growing_row* row, int width, int rows,
                                    uint64_t pixels_in_image, int* complete) {
     auto stride = static_cast<size_t>(pm_packed_row_of(width).bytes);
     bit_sink sink{row, stride * static_cast<size_t>(rows), 0};
     *complete = 0;
 #if defined(PBM2WM_HAVE_SIMD_CLASSIFIER)
-    if (use_simd) return pack_rows_simd(record, &sink, width, rows, stride, pixels_in_image, complete);
+    if (pbm_plain_simd_chosen()) return pack_rows_simd(record, &sink, width, rows, stride, pixels_in_image, complete);
 #endif
     return pack_rows_portable(record, &sink, width, rows, stride, pixels_in_image, complete);
 }

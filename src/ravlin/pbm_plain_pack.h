@@ -27,3 +27,5 @@ int pbm_plain_bad_character(const pm_record* record);
 // is chosen at start (32-bit x86), this is the one choice for the process:
 // the bitmap inversions follow it too (pm_sse2_chosen).
 bool pbm_plain_use_simd(bool on);
+// Whether the packer takes the SIMD classifier now: what it branches on.
+bool pbm_plain_simd_chosen();

@@ -46,6 +46,9 @@ printf '\n<svg xmlns="http://www.w3.org/2000/svg"/>' > line_end_first.svg
 printf ' \t\r\n<?xml version="1.0"?>\n<svg>' > blanks_first.svg
 printf '<?xml\n' > declaration.xml
 printf '<!--' > comment.xml
+# "<!-->" opens a comment ("-->" must follow "<!--"), still open at "<svg>".
+printf '<!--><svg>' > open_comment.xml
+printf '<!--> --><svg>' > closed_comment.svg
 printf '<?xml version="1.0"?>\n<!DOCTYPE html>\n' > declared_html.xml
 printf '\037\213\010' > gzip_magic.gz
 # .NET writes 255 in an entry's reserved byte.
@@ -86,6 +89,7 @@ printf '\000\000\001\000\000\000\020\020\000\000' > no_images.ico
 printf '\000\000\001\000\001\000\020\020\000\001' > reserved_set.ico
 printf '\000\000\003\000\001\000\020\020\000\000' > type3.ico
 printf '/*XPM*/\n' > xpm_squeezed.xpm
+printf '/* XPMish */\n' > xpm_longer.xpm
 printf '%%PDF1.4\n' > no_dash.pdf
 printf 'NOT AN IMAGE' > garbage.bin
 printf '\000\000\000\000' > zeros.bin
@@ -109,10 +113,12 @@ prolog.svg | an SVG image
 marked.svg | an SVG image
 line_end_first.svg | an SVG image
 blanks_first.svg | an SVG image
+closed_comment.svg | an SVG image
 inkscape.svg | an XML file, perhaps an SVG image
 data.xml | an XML file, perhaps an SVG image
 declaration.xml | an XML file, perhaps an SVG image
 comment.xml | an XML file, perhaps an SVG image
+open_comment.xml | an XML file, perhaps an SVG image
 declared_html.xml | an XML file, perhaps an SVG image
 picture.svgz | a gzip-compressed file (a compressed document, or an .svgz image)
 gzip_magic.gz | a gzip-compressed file (a compressed document, or an .svgz image)
@@ -163,6 +169,7 @@ no_images.ico | none
 reserved_set.ico | none
 type3.ico | none
 xpm_squeezed.xpm | none
+xpm_longer.xpm | none
 no_dash.pdf | none
 garbage.bin | none
 zeros.bin | none

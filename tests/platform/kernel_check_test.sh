@@ -47,6 +47,17 @@ row "a program without its execute bit is not a refusing kernel" 1 "$work/not_ex
 row "a program the kernel refuses has a status of its own" 2 "$refused" "$work/refused"
 row "the probe's folder is made under the one given" 1 "no folder for the probe could be made in $work/a_file" --in "$work/a_file"
 TMPDIR=$work/a_file row "the probe's folder is made under TMPDIR" 1 "no folder for the probe could be made in $work/a_file"
+# timeout's status for a program it stopped: 124, or 137 where the program
+# ignored TERM and was killed (-k). A stand-in for the check's own call
+# (the one with --foreground) gives each on any kernel.
+mkdir "$work/stopping"
+real_timeout=$(command -v timeout)
+for stopped in 124 137; do
+    printf '#!/bin/sh\n[ "$1" != --foreground ] || exit %s\nexec %s "$@"\n' "$stopped" "$real_timeout" > "$work/stopping/timeout"
+    chmod +x "$work/stopping/timeout"
+    PATH=$work/stopping:$PATH KERNEL_CHECK_TIMEOUT=1 \
+        row "a program stopped by timeout (status $stopped) is named" 1 "$work/exits0 did not end within 1 s" "$work/exits0"
+done
 # A folder mounted noexec (in a mount namespace of the test's own, where
 # one can be made) is named as the reason, not the kernel.
 noexec=$work/noexec

@@ -37,7 +37,8 @@ build=$work/build
 make_build "$build"
 
 # The stand-ins. Wine's: WINE_MODE=hang starts a service in the background
-# and waits (their process ids in hanging.pids), silent writes nothing.
+# and waits (their process ids in hanging.pids), silent writes nothing,
+# fails writes what the program writes and then exits 1.
 mkdir "$work/bin" "$work/tmp"
 cat > "$work/bin/wine" << EOF
 #!/bin/sh
@@ -48,6 +49,7 @@ case "\${WINE_MODE:-}" in
 esac
 exe=\$1
 shift
+[ "\${WINE_MODE:-}" != fails ] || { "$programs/\$(basename "\$exe" .exe)" "\$@"; exit 1; }
 exec "$programs/\$(basename "\$exe" .exe)" "\$@"
 EOF
 # The server's, with SERVER_MODE=hang, hangs as it starts (after the
@@ -71,9 +73,9 @@ export ZIP_QEMU_TIMEOUT=60 TMPDIR=$work/tmp
 
 i386_magic=7f454c4601010100000000000000000002000300
 # An entry as binfmt_misc shows it.
-write_entry() {  # file, interpreter
-    printf 'enabled\ninterpreter %s\nflags: F\noffset 0\nmagic %s\nmask ffffffffffffffffffffffff\n' \
-        "$2" "$i386_magic" > "$1"
+write_entry() {  # file, interpreter, state (enabled)
+    printf '%s\ninterpreter %s\nflags: F\noffset 0\nmagic %s\nmask ffffffffffffffffffffffff\n' \
+        "${3:-enabled}" "$2" "$i386_magic" > "$1"
 }
 # A fresh stand-in folder, served in the background: each line written to
 # its register is kept in register.lines and makes the entry it names.
@@ -228,11 +230,26 @@ check "with a foreign route, nothing is registered" test -z "$(registered)"
 check "a foreign route is left as it is" cmp -s "$work/foreign-entry" "$binfmt/qemu-i386"
 check "the run says it used the foreign route" grep -q 'routed by qemu-i386, used as it is and left' "$work/run.log"
 
+# A disabled one routes nothing: the run registers its own, and leaves it.
+new_binfmt
+write_entry "$binfmt/qemu-i386" /usr/libexec/qemu-binfmt/i386-binfmt-P disabled
+cp "$binfmt/qemu-i386" "$work/foreign-entry"
+run "$build"
+check "beside a disabled foreign route, the run registers and removes its own" own_entry_gone
+check "a disabled foreign route is left as it is" cmp -s "$work/foreign-entry" "$binfmt/qemu-i386"
+
 # A case that fails still removes the route.
 new_binfmt
 WINE_MODE=silent run "$build"
 check "a program that writes nothing fails the run" test $? = 1
 check "a failed run removes its route" own_entry_gone
+
+# Wine's status counts, not only what the program wrote.
+new_binfmt
+WINE_MODE=fails run "$build"
+check "a Wine that exits 1 with the right output fails the run (status $?)" test $? = 1
+check "a case whose Wine exits 1 is named with its status" \
+    grep -q '^FAIL pbm2wm.exe with a file argument (status 1)$' "$work/run.log"
 
 # A signal during a case (Ctrl-C reaches the script's process group, as a
 # terminal sends it): the run ends at once with 128 and the signal's

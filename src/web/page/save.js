@@ -1,5 +1,6 @@
-// Saving: a download of bytes under a name, the names a bitmap is saved
-// under, and the zip of all the bitmaps.
+// Saving: a download of bytes under a name, the object URLs of what the
+// page shows, the names a bitmap is saved under, and the zip of all the
+// bitmaps.
 'use strict';
 
 var pbm2wm = pbm2wm || {};

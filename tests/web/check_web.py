@@ -429,6 +429,7 @@ def check_full(driver, folder, downloads, build, files):
           'the next file converts, under a name of its own')
 
     check_names(driver, folder, downloads)
+    check_svg_guard(driver, folder)
     check_core(driver, folder, downloads, build, files)
     check_img2wm(driver, folder, downloads, build, files)
     check_headers(driver, folder, downloads, files)
@@ -442,6 +443,63 @@ def check_full(driver, folder, downloads, build, files):
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
 
     check_memory(driver, folder)
+
+
+def hostile_svgs(folder):
+    """SVGs a guard must refuse before drawing, each by name with the start
+    of its message, and a few that draw many references within the limits."""
+    head = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="48" height="48">'
+    def nested(name, level, *, top=None):
+        """Nine levels, each referring ten times to the one below (10**9)."""
+        body = ''.join(level(k) for k in range(1, 10))
+        (folder / name).write_text(head + '<defs><rect id="l0" width="1" height="1"/>' + body + '</defs>' +
+                                   (top or '<use href="#l9"/>') + '</svg>')
+    many = 'more than 500,000 elements, more than this page draws'
+    nested('nested-use.svg', lambda k: '<g id="l%d">%s</g>' % (k, '<use xlink:href="#l%d"/>' % (k - 1) * 10))
+    nested('nested-pattern.svg', lambda k: '<pattern id="l%d" width="1" height="1">%s</pattern>' %
+           (k, '<rect width="1" height="1" fill="url(#l%d)"/>' % (k - 1) * 10), top='<rect width="9" height="9" fill="url(#l9)"/>')
+    nested('nested-marker.svg', lambda k: '<marker id="l%d">%s</marker>' %
+           (k, '<path d="M0 0L1 1" marker-mid="url(\'#l%d\')"/>' % (k - 1) * 10), top='<path d="M0 0L9 9" marker-end="url(#l9)"/>')
+    nested('nested-mask.svg', lambda k: '<mask id="l%d">%s</mask>' %
+           (k, '<rect width="1" height="1" style="mask: url(#l%d)"/>' % (k - 1) * 10), top='<rect width="9" height="9" mask="url(#l9)"/>')
+    nested('nested-filter.svg', lambda k: '<filter id="l%d">%s</filter>' %
+           (k, '<feImage href="#l%d"/>' % (k - 1) * 10), top='<rect width="9" height="9" filter="url(#l9)"/>')
+    # A style sheet's reference applies to each element it matches.
+    (folder / 'sheet.svg').write_text(head + '<style>rect { clip-path: url(#c) }</style><defs><clipPath id="c">' +
+                                      '<circle r="1"/>' * 600 + '</clipPath></defs>' + '<rect width="1" height="1"/>' * 1000 + '</svg>')
+    (folder / 'circle.svg').write_text(head + '<g id="a"><use href="#b"/></g><g id="b"><use href="#a"/></g></svg>')
+    (folder / 'foreign.svg').write_text(head + '<foreignObject width="48" height="48"><p xmlns="http://www.w3.org/1999/xhtml">'
+                                        'hi</p></foreignObject></svg>')
+    (folder / 'crowded.svg').write_text(head + '<g/>' * 1000001 + '</svg>')
+    refused = {'nested-use.svg': many, 'nested-pattern.svg': many, 'nested-marker.svg': many, 'nested-mask.svg': many,
+               'nested-filter.svg': many, 'sheet.svg': many, 'circle.svg': 'an SVG image whose references go round',
+               'foreign.svg': 'an SVG image holding foreignObject',
+               'crowded.svg': 'an SVG image of 1,000,002 elements, more than the 1,000,000 this page draws'}
+    # Three levels of ten, and a gradient's chain of references: drawn.
+    (folder / 'thousand-uses.svg').write_text(
+        head + '<defs><linearGradient id="g0"><stop offset="0" stop-color="#000"/></linearGradient>' +
+        ''.join('<linearGradient id="g%d" href="#g%d"/>' % (k, k - 1) for k in range(1, 50)) +
+        '<rect id="l0" width="48" height="48" fill="url(#g49)"/>' +
+        ''.join('<g id="l%d">%s</g>' % (k, '<use href="#l%d"/>' % (k - 1) * 10) for k in range(1, 4)) + '</defs><use href="#l3"/></svg>')
+    return refused
+
+
+def check_svg_guard(driver, folder):
+    refused = hostile_svgs(folder)
+    # The nested uses and an image dropped together: the image is not kept
+    # waiting behind the drawing.
+    start = time.monotonic()
+    add_files(driver, folder, ['nested-use.svg', 'palette.png'], seconds=30)
+    seconds = time.monotonic() - start
+    check(seconds < 10 and len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="palette.png"]]/button')) > 0,
+          'an SVG of a billion references beside a PNG: the PNG converts, the SVG is answered in %.1f s' % seconds)
+    add_files(driver, folder, [name for name in refused if name != 'nested-use.svg'] + ['thousand-uses.svg'], seconds=60)
+    messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
+    for name, why in refused.items():
+        check(any(m.startswith(name + ': ') and why in m for m in messages),
+              '%s is refused before it is drawn: %s' % (name, [m for m in messages if m.startswith(name)]))
+    check(len(driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="thousand-uses.svg"]]/button')) > 0,
+          'an SVG drawing a thousand uses and a chain of fifty gradients is drawn')
 
 
 def shown_bitmap(driver, name):

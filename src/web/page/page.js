@@ -69,8 +69,14 @@
     if (!settings.running()) showProgress();
   }
 
-  // The SVG drawn at the size the settings hold when it has decoded.
+  // The SVG drawn at the size the settings hold when it has decoded, once
+  // its text has shown it safe to draw.
   async function sendSvg(item) {
+    if (!item.svgChecked) {
+      const refusal = pbm2wm.svgRefusal(await item.svg.text());
+      if (refusal) throw new Error(refusal);
+      item.svgChecked = true;
+    }
     const image = await pbm2wm.decodeSvg(item.svg);
     item.original = pbm2wm.drawSvg(image, settings.svgSide());
     const pixels = pbm2wm.svgPixels(item.original);

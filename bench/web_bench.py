@@ -12,6 +12,7 @@
 Each figure is the median of RUNS runs (5), with the lowest and highest.
 It measures and reports; nothing here asserts a time.
 """
+import base64
 import pathlib
 import random
 import statistics
@@ -46,6 +47,23 @@ self.onmessage = async (event) => {
   }
   self.postMessage({bytes: pbm.length, times});
 };
+"""
+
+# The page's worker, started as the page starts it, given each icon as the
+# page gives a file (here a File of its bytes in memory): seconds to the
+# last answer.
+WORKER_BENCH = """
+const done = arguments[arguments.length - 1];
+const files = arguments[0].map((text, n) => new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], `icon${n}.png`));
+const worker = new Worker(URL.createObjectURL(new Blob([pbm2wmWorkerSource], {type: 'text/javascript'})));
+let answers = 0;
+const start = performance.now();
+worker.onmessage = (event) => {
+  if (event.data.type !== 'result') return;
+  if (!event.data.ok) { done(event.data.message); worker.terminate(); return; }
+  if (++answers === files.length) { done((performance.now() - start) / 1000); worker.terminate(); }
+};
+files.forEach((file, id) => worker.postMessage({type: 'add', id, file}));
 """
 
 
@@ -95,8 +113,17 @@ def main():
                 driver.find_element(check_web.By.ID, 'files').send_keys('\n'.join(icons))
                 check_web.wait_for('1,000 icons', lambda: check_web.converted(driver, 1000), 600)
                 seconds.append(driver.execute_script('return (window.benchEnd - window.benchStart) / 1000'))
+            # The worker alone on the same files' bytes, as the page hands
+            # them over: from the first to its 1,000th answer.
+            driver.get(page)
+            contents = [base64.b64encode(pathlib.Path(icon).read_bytes()).decode() for icon in icons]
+            alone = [driver.execute_async_script(WORKER_BENCH, contents) for _ in range(runs)]
+            if any(isinstance(a, str) for a in alone):
+                sys.exit('the worker alone: ' + next(a for a in alone if isinstance(a, str)))
             print('The page, 1,000 icons of 48 by 48: ' + spread(seconds, 's') +
                   '; %.0f icons a second' % (1000 / statistics.median(seconds)))
+            print('Its worker alone, the same icons: ' + spread(alone, 's') +
+                  '; the page / the worker %.2f' % (statistics.median(seconds) / statistics.median(alone)))
 
             driver.get(page)
             result = driver.execute_async_script(

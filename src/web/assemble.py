@@ -14,7 +14,7 @@ import sys
 
 # The page's scripts besides page.js, in src/web/page/; index.html loads
 # them before it.
-PAGE_SCRIPTS = ("encode", "save", "svg", "settings", "entry")
+PAGE_SCRIPTS = ("encode", "save", "svg", "folders", "settings", "entry")
 
 source, module, site = (pathlib.Path(argument) for argument in sys.argv[1:4])
 site.mkdir(parents=True, exist_ok=True)

@@ -108,7 +108,12 @@ async function addFile(module, message) {
     keepImage(id, {width: message.width, height: message.height, rgba: message.rgba});
     return convertImage(module, id);
   }
-  const bytes = new Uint8Array(message.bytes);
+  let bytes;
+  try {
+    bytes = new Uint8Array(await message.read);
+  } catch (error) {
+    throw new Error(`the file cannot be read (${error.message})`);
+  }
   const route = withBytes(module, bytes, (address, length) => module._web_route(address, length));
   if (route === routes.refused) throw new Error(module.UTF8ToString(module._web_result_message()));
   // An SVG whose name did not say so: the page draws it, as it draws any.
@@ -129,7 +134,10 @@ function post(result) {
 // Messages are handled one at a time, in order.
 let queue = Promise.resolve();
 self.onmessage = (event) => {
-  queue = queue.then(() => handle(event.data));
+  // A file is read as it comes, while those before it convert.
+  const message = event.data;
+  if (message.file) message.read = message.file.arrayBuffer();
+  queue = queue.then(() => handle(message));
 };
 
 async function handle(message) {

@@ -18,6 +18,7 @@ import json
 import os
 import pathlib
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -338,6 +339,7 @@ def band_fractions(rows, bands, band_width):
 
 def check_full(driver, folder, downloads, build, files):
     add_files(driver, folder, ['icon.png', 'palette.png', 'shapes.svg', 'ramp.jpg', 'plain.pbm', 'made.wm', 'notes.png'])
+    check(driver.find_element(By.ID, 'chosen').text == '7 files chosen', 'the chooser names how many files were chosen')
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     check(len(messages) == 1 and messages[0].startswith('notes.png: not an image this page reads'),
           'the text named .png has its one-line message: %s' % messages)
@@ -356,8 +358,9 @@ def check_full(driver, folder, downloads, build, files):
 
     # Drawn again at another size: every coordinate is even, so the shapes
     # stay on the pixel grid at half the size.
+    check_svg_size_typed(driver)
     size = driver.find_element(By.ID, 'svg-size')
-    size.clear()
+    size.send_keys(Keys.CONTROL, 'a')
     size.send_keys('24', Keys.TAB)
     wait_for('the SVG drawn again', lambda: driver.find_element(
         By.XPATH, '//li[span[@class="name" and text()="shapes.svg"]]/img[@class="bitmap"]').get_attribute('alt').endswith('24 by 24'))
@@ -378,6 +381,8 @@ def check_full(driver, folder, downloads, build, files):
     # browser draws neither).
     for name in ('plain.pbm', 'made.wm'):
         images = driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="%s"]]/img' % name)
+        driver.execute_script('arguments[0].scrollIntoView()', images[0])
+        wait_for('the pictures drawn', lambda: images[1].get_attribute('src'))
         check(len(images) == 3 and images[0].get_attribute('src') == images[1].get_attribute('src') != '',
               '%s: the original shown is its bitmap\'s pixels' % name)
 
@@ -430,6 +435,8 @@ def check_full(driver, folder, downloads, build, files):
 
     check_names(driver, folder, downloads)
     check_svg_guard(driver, folder)
+    check_previews(driver, folder)
+    check_folders(driver, folder, downloads)
     check_core(driver, folder, downloads, build, files)
     check_img2wm(driver, folder, downloads, build, files)
     check_headers(driver, folder, downloads, files)
@@ -443,6 +450,92 @@ def check_full(driver, folder, downloads, build, files):
     check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
 
     check_memory(driver, folder)
+
+
+def check_svg_size_typed(driver):
+    """A size out of range is refused where it is typed, and the field shows
+    the size in use again when it is left; a new size is work in progress
+    until the SVGs are drawn again."""
+    size = driver.find_element(By.ID, 'svg-size')
+    message = driver.find_element(By.ID, 'svg-size-message')
+    bitmap = driver.find_element(By.XPATH, '//li[span[@class="name" and text()="shapes.svg"]]/img[@class="bitmap"]')
+    for typed in ('0', '-3', '100000', '2.5', ''):
+        size.send_keys(Keys.CONTROL, 'a')
+        size.send_keys(typed or Keys.DELETE)
+        said = message.text
+        invalid = size.get_attribute('aria-invalid')
+        size.send_keys(Keys.TAB)
+        check(said == 'An SVG size is a whole number of pixels from 1 to 4096: the SVGs stay at 48' and invalid == 'true'
+              and message.is_displayed() and size.get_attribute('value') == '48' and bitmap.get_attribute('alt').endswith('48 by 48'),
+              'the SVG size %r: refused where typed (%r, invalid %s), 48 shown and used' % (typed, said, invalid))
+    progress = driver.execute_script(
+        'const size = document.getElementById("svg-size"); size.value = "36";'
+        'size.dispatchEvent(new Event("input")); size.dispatchEvent(new Event("change"));'
+        'return [document.getElementById("progress").textContent, document.getElementById("svg-size-message").textContent];')
+    check(progress[0].startswith('Converting again') and progress[1] == '',
+          'a new SVG size: the progress line says the SVGs are being drawn again, and the message goes: %s' % progress)
+    wait_for('the SVG drawn again', lambda: driver.find_element(
+        By.XPATH, '//li[span[@class="name" and text()="shapes.svg"]]/img[@class="bitmap"]').get_attribute('alt').endswith('36 by 36'))
+
+
+def check_previews(driver, folder):
+    """Previews within the column at a whole scale, a large one shown at its
+    full size on a click or Enter, and back."""
+    big = Image.new('RGB', (3840, 2400), (255, 255, 255))
+    big.paste((0, 0, 0), (0, 0, 1920, 1200))
+    big.save(folder / 'wallpaper.png')
+    add_files(driver, folder, ['wallpaper.png'])
+    path = '//li[span[@class="name" and text()="%s"]]/*[contains(@class, "%s")]'
+    size = lambda element: tuple(round(v) for v in driver.execute_script(
+        'return [arguments[0].clientWidth, arguments[0].clientHeight];', element))
+    shown = {kind: size(driver.find_element(By.XPATH, path % ('wallpaper.png', kind))) for kind in ('original', 'bitmap', 'enlarged')}
+    check(shown == {'original': (128, 80), 'bitmap': (128, 80), 'enlarged': (128, 80)},
+          'a 3840 by 2400 image: each preview a thirtieth, 128 by 80: %s' % shown)
+    icon = {kind: size(driver.find_element(By.XPATH, path % ('icon.png', kind))) for kind in ('original', 'bitmap', 'enlarged')}
+    check(icon == {'original': (126, 102), 'bitmap': (21, 17), 'enlarged': (126, 102)},
+          'a 21 by 17 icon: the bitmap at its size, the others 6 times: %s' % icon)
+    entry = driver.find_element(By.XPATH, '//li[span[@class="name" and text()="wallpaper.png"]]')
+    check(entry.size['height'] < 200, 'the large image\'s entry is %d pixels high' % entry.size['height'])
+    enlarged = driver.find_element(By.XPATH, path % ('wallpaper.png', 'enlarged'))
+    enlarged.click()
+    full = size(enlarged)
+    enlarged.send_keys(Keys.ENTER)
+    check(full == (3840, 2400) and size(enlarged) == (128, 80),
+          'a click shows it at its full size (%s), Enter fits it again (%s)' % (full, size(enlarged)))
+
+
+def check_folders(driver, folder, downloads):
+    """A folder chosen keeps its paths in the zip, distinct without regard to
+    case; a dropped folder's entries are walked to the same paths."""
+    for path in ('tree/apps/mail.png', 'tree/status/mail.png', 'tree/status/Mail.PNG'):
+        (folder / path).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(folder / 'icon.png', folder / path)
+    before = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
+    driver.find_element(By.ID, 'folder').send_keys(str(folder / 'tree'))
+    wait_for('the folder to convert', lambda: converted(driver, before + 3))
+    check(driver.find_element(By.ID, 'chosen').text == '3 files chosen', 'the chooser names how many files came: %s'
+          % driver.find_element(By.ID, 'chosen').text)
+    _, data = download(driver, downloads, driver.find_element(By.ID, 'save-all'))
+    entries = sorted(name.lower() for name in zipfile.ZipFile(io.BytesIO(data)).namelist() if name.startswith('tree/'))
+    check(entries == ['tree/apps/mail.wm', 'tree/status/mail-2.wm', 'tree/status/mail.wm'],
+          'a folder\'s bitmaps keep its paths in the zip: %s' % entries)
+    walked = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const file = (path) => ({isFile: true, isDirectory: false, fullPath: '/' + path,
+                                 file: (ok) => setTimeout(() => ok(new File(['x'], path.split('/').pop())))});
+        const gone = (path) => ({isFile: true, isDirectory: false, fullPath: '/' + path,
+                                 file: (ok, fail) => fail(new DOMException('it is gone', 'NotFoundError'))});
+        // A folder gives two entries a call.
+        const folder = (path, children) => ({isFile: false, isDirectory: true, fullPath: '/' + path, name: path.split('/').pop(),
+          createReader() { let at = 0; return {readEntries(ok) { const batch = children.slice(at, at += 2); setTimeout(() => ok(batch)); }}; }});
+        const named = (entry) => Object.assign(entry, {name: entry.fullPath.split('/').pop()});
+        const drop = folder('drop', [named(file('drop/b.png')), folder('drop/sub', [named(file('drop/sub/c.png'))]),
+                                     named(gone('drop/z.png')), named(file('drop/a.png'))]);
+        pbm2wm.filesOfEntries([drop, named(file('d.png'))]).then((found) =>
+          done(found.map((f) => [f.path, f.file ? f.file.name : f.error.message])));""")
+    check(walked == [['drop/a.png', 'a.png'], ['drop/b.png', 'b.png'], ['drop/sub/c.png', 'c.png'],
+                     ['drop/z.png', 'cannot be read (it is gone)'], ['d.png', 'd.png']],
+          'a dropped folder walked in the order of its names, batch after batch, a file it cannot read named: %s' % walked)
 
 
 def hostile_svgs(folder):

@@ -19,38 +19,38 @@ pbm2wm.showResult = function (item) {
   const name = document.createElement('span');
   name.className = 'name';
   name.textContent = item.name;
-  // The bitmap as a BMP, which an image element shows: a canvas each
-  // would cost the page more than the conversion (a thousand icons).
-  pbm2wm.revokeUrl(item.bitmapUrl);
-  item.bitmapUrl = pbm2wm.objectUrl(new Blob([pbm2wm.bmp(result)], {type: 'image/bmp'}));
-  if (item.originalFile) {
-    if (result.originalIsBitmap) {
-      if (result.width > 0 && result.height > 0) item.original.src = item.bitmapUrl;
-    } else {
-      item.originalUrl = pbm2wm.objectUrl(item.originalFile);
-      item.original.src = item.originalUrl;
-    }
-    item.originalFile = undefined;
-  }
-  entry.append(name, item.original);
   const bitmap = document.createElement('img');
   bitmap.className = 'bitmap';
   bitmap.alt = `the bitmap, ${result.width} by ${result.height}`;
   const enlarged = document.createElement('img');
   enlarged.className = 'enlarged';
   enlarged.alt = 'the bitmap enlarged';
-  // An image of no pixels shows nothing (a BMP 0 wide would show as broken).
-  if (result.width > 0 && result.height > 0) bitmap.src = enlarged.src = item.bitmapUrl;
-  // Images load as they come into view: a thousand at once would keep
-  // the page busy decoding what nobody sees.
-  for (const element of [item.original, bitmap, enlarged]) element.loading = 'lazy';
-  // The original and the bitmap enlarged alike, with square pixels.
-  const scale = Math.max(1, Math.floor(128 / Math.max(result.width, result.height, 1)));
-  for (const element of [item.original, enlarged]) {
-    element.style.width = `${result.width * scale}px`;
-    element.style.height = `${result.height * scale}px`;
-  }
-  entry.append(bitmap, enlarged);
+  entry.append(name, item.original, bitmap, enlarged);
+  // The original and the bitmap enlarged alike, with square pixels, a
+  // whole number of times larger, or smaller to fit; the bitmap itself at
+  // its size, or as small as they.
+  const side = Math.max(result.width, result.height, 1);
+  const box = pbm2wm.previewSide;
+  const scale = side > box ? 1 / Math.ceil(side / box) : Math.floor(box / side);
+  pbm2wm.previewAt(item.original, result, scale);
+  pbm2wm.previewAt(enlarged, result, scale);
+  pbm2wm.previewAt(bitmap, result, Math.min(1, scale));
+  // The pictures are made once the entry comes into view: for a thousand
+  // files at once, most never are.
+  pbm2wm.whenSeen(item, () => {
+    // The bitmap as a BMP, which an image element shows: a canvas each
+    // would cost the page more than the conversion.
+    pbm2wm.revokeUrl(item.bitmapUrl);
+    item.bitmapUrl = pbm2wm.objectUrl(new Blob([pbm2wm.bmp(result)], {type: 'image/bmp'}));
+    if (result.originalIsBitmap) {
+      if (result.width > 0 && result.height > 0) item.original.src = item.bitmapUrl;
+    } else if (item.originalFile && !item.originalUrl) {
+      item.originalUrl = pbm2wm.objectUrl(item.originalFile);
+      item.original.src = item.originalUrl;
+    }
+    // An image of no pixels shows nothing (a BMP 0 wide would show as broken).
+    if (result.width > 0 && result.height > 0) bitmap.src = enlarged.src = item.bitmapUrl;
+  });
   if (result.look) {
     const look = document.createElement('span');
     look.className = 'look';
@@ -58,23 +58,87 @@ pbm2wm.showResult = function (item) {
     entry.append(look);
   }
   // The other formats under the bitmap's own name: icon-2.pbm beside
-  // icon-2.wm.
-  const base = pbm2wm.baseName(item.saveName);
+  // icon-2.wm. A download is one file: a folder's path stays in the zip.
+  const fileName = item.saveName.slice(item.saveName.lastIndexOf('/') + 1);
+  const base = pbm2wm.baseName(fileName);
   const png = button('Save as PNG', () => pbm2wm.savePng(result, `${base}.png`));
   if (result.width === 0 || result.height === 0) {
     png.disabled = true;
     png.title = 'A PNG image has at least one pixel, and this bitmap has none';
   }
   entry.append(
-    button(`Save ${item.saveName}`, () => pbm2wm.save(result.wm, item.saveName, 'application/octet-stream')),
+    button(`Save ${item.saveName}`, () => pbm2wm.save(result.wm, fileName, 'application/octet-stream')),
     button('Save as PBM', () => pbm2wm.save(result.pbm, `${base}.pbm`, 'image/x-portable-bitmap')),
     png);
 };
 
 pbm2wm.showMessage = function (item) {
   pbm2wm.forgetUrls(item);
+  pbm2wm.unseen(item);
   item.entry.remove();
   const line = document.createElement('li');
   line.textContent = `${item.name}: ${item.result.message}`;
   document.getElementById('messages').append(line);
+};
+
+// The longest side a preview is shown at, in CSS pixels: larger images are
+// shown smaller by a whole factor, smaller ones larger.
+pbm2wm.previewSide = 128;
+
+// A preview at a scale, or at its full size (a pixel each pixel) once
+// clicked or given Enter or the space bar, and back.
+pbm2wm.previewAt = function (element, result, scale) {
+  const size = (factor) => {
+    element.style.width = `${result.width * factor}px`;
+    element.style.height = `${result.height * factor}px`;
+  };
+  size(scale);
+  element.classList.remove('full');
+  if (scale === 1) {
+    element.removeAttribute('tabindex');
+    element.removeAttribute('title');
+    element.onclick = element.onkeydown = null;
+    return;
+  }
+  element.tabIndex = 0;
+  element.title = 'Click to see it at its full size, and again to fit it';
+  let full = false;
+  const toggle = () => {
+    full = !full;
+    size(full ? 1 : scale);
+    element.classList.toggle('full', full);
+  };
+  // Set, not added: the original is the same element at each conversion.
+  element.onclick = toggle;
+  element.onkeydown = (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    toggle();
+  };
+};
+
+// Runs an entry's drawing when the entry comes near the view, or at once
+// when it has been seen.
+pbm2wm.seenObserver = new IntersectionObserver((changes) => {
+  for (const change of changes) {
+    if (!change.isIntersecting) continue;
+    const item = pbm2wm.waitingToBeSeen.get(change.target);
+    pbm2wm.unseen(item);
+    item.seen = true;
+    item.draw();
+  }
+}, {rootMargin: '400px'});
+pbm2wm.waitingToBeSeen = new Map();
+pbm2wm.whenSeen = function (item, draw) {
+  item.draw = draw;
+  if (item.seen) {
+    draw();
+    return;
+  }
+  pbm2wm.waitingToBeSeen.set(item.entry, item);
+  pbm2wm.seenObserver.observe(item.entry);
+};
+pbm2wm.unseen = function (item) {
+  pbm2wm.waitingToBeSeen.delete(item.entry);
+  pbm2wm.seenObserver.unobserve(item.entry);
 };

@@ -11,14 +11,17 @@
   let nextId = 1;
   let done = 0;
   let bytesInUseAnswer = null;
-  // The files the worker dropped the pixels of, sent to it again.
+  // The files the worker dropped the pixels of, sent to it again, and the
+  // SVGs drawn again at a new size.
   const sentAgain = new Set();
+  // The names the bitmaps are saved under, in lower case.
+  const takenNames = new Set();
 
   const $ = (id) => document.getElementById(id);
 
   function showProgress() {
     if (sentAgain.size > 0) {
-      $('progress').textContent = 'Converting again with the new settings';
+      $('progress').textContent = `Converting again with the new settings: ${sentAgain.size} to go`;
     } else {
       $('progress').textContent = items.size === 0 ? '' : `Converted ${done} of ${items.size} files`;
     }
@@ -41,7 +44,7 @@
     if (item === undefined) return;
     if (message.type === 'send-again') {
       sentAgain.add(item.id);
-      (item.svg ? sendSvg(item) : sendFile(item)).catch((error) => fail(item, error));
+      if (item.svg) sendSvg(item).catch((error) => fail(item, error)); else sendFile(item);
       return;
     }
     sentAgain.delete(item.id);
@@ -53,14 +56,16 @@
     }
     if (item.result === undefined) done++;
     item.result = message;
-    // Shown once a frame, all that came since: a page that changed at
-    // every result would spend its time laying itself out.
-    if (toShow.size === 0) requestAnimationFrame(showArrived);
+    if (toShow.size === 0) setTimeout(() => requestAnimationFrame(showArrived), Math.max(0, shownAt + 200 - performance.now()));
     toShow.add(item);
   };
 
+  // Shown at most five times a second, all that came since: a page laid out
+  // again at each result would take the worker's processor for it.
   const toShow = new Set();
+  let shownAt = -Infinity;
   function showArrived() {
+    shownAt = performance.now();
     for (const item of toShow) {
       if (!items.has(item.id)) continue;
       if (item.result.ok) pbm2wm.showResult(item); else pbm2wm.showMessage(item);
@@ -83,21 +88,27 @@
     worker.postMessage({type: 'add', id: item.id, ...pixels}, [pixels.rgba.buffer]);
   }
 
-  async function sendFile(item) {
-    const bytes = await item.file.arrayBuffer();
-    worker.postMessage({type: 'add', id: item.id, bytes}, [bytes]);
+  // The worker reads the file itself: the page's thread has the list to
+  // show.
+  function sendFile(item) {
+    worker.postMessage({type: 'add', id: item.id, file: item.file});
   }
 
-  async function addFile(file) {
+  // A file, by the path it was chosen or dropped under (a folder's files
+  // under the folder's name: icons/apps/mail.png).
+  async function addFile({file, path, error}, list) {
     const id = nextId++;
     const entry = document.createElement('li');
-    entry.textContent = `${file.name}: converting`;
-    $('results').append(entry);
-    const taken = [...items.values()].map((item) => item.saveName);
-    const saveName = pbm2wm.uniqueName(pbm2wm.safeName(`${pbm2wm.baseName(file.name)}.wm`), taken);
-    const item = {id, name: file.name, file, saveName, entry};
+    entry.textContent = `${path}: converting`;
+    list.append(entry);
+    const saveName = pbm2wm.uniqueName(pbm2wm.savePath(path), takenNames);
+    takenNames.add(saveName.toLowerCase());
+    const item = {id, name: path, file, saveName, entry};
     items.set(id, item);
-    showProgress();
+    if (error) {
+      fail(item, error);
+      return;
+    }
     try {
       // An SVGZ (gzip) goes to the worker, which names it: the browser
       // draws no compressed SVG.
@@ -112,7 +123,7 @@
       item.original.className = 'original';
       item.original.alt = `the original, ${file.name}`;
       item.originalFile = file;
-      await sendFile(item);
+      sendFile(item);
     } catch (error) {
       fail(item, error);
     }
@@ -136,14 +147,23 @@
     }
   };
 
-  function addFiles(files) {
-    for (const file of files) addFile(file);
+  // Files with their paths, and how they came: chosen or dropped.
+  function addFiles(files, how) {
+    $('chosen').textContent = `${files.length} ${files.length === 1 ? 'file' : 'files'} ${how}`;
+    // Their entries laid out once, together.
+    const list = document.createDocumentFragment();
+    for (const file of files) addFile(file, list);
+    $('results').append(list);
+    showProgress();
   }
 
-  $('files').addEventListener('change', (event) => {
-    addFiles([...event.target.files]);
-    event.target.value = '';
-  });
+  // Emptied, so that the same files may be chosen again.
+  for (const input of [$('files'), $('folder')]) {
+    input.addEventListener('change', () => {
+      addFiles([...input.files].map((file) => ({file, path: file.webkitRelativePath || file.name})), 'chosen');
+      input.value = '';
+    });
+  }
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -152,19 +172,34 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles([...event.dataTransfer.files]);
+    // The dropped folders are walked for their files, which keep their
+    // paths; each entry is taken before the first wait, while it may.
+    const entries = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
+    const files = [...event.dataTransfer.files];
+    if (entries.some((entry) => entry && entry.isDirectory)) {
+      pbm2wm.filesOfEntries(entries.filter(Boolean)).then((found) => addFiles(found, 'dropped'));
+    } else {
+      addFiles(files.map((file) => ({file, path: file.name})), 'dropped');
+    }
   });
   // A new size draws every SVG again.
   settings.onSvgSize(() => {
     for (const item of items.values()) {
-      if (item.svg && item.result && item.result.ok) sendSvg(item).catch(() => {});
+      if (!item.svg || !item.result || !item.result.ok) continue;
+      sentAgain.add(item.id);
+      sendSvg(item).catch((error) => fail(item, error));
     }
+    showProgress();
   });
 
   $('save-all').addEventListener('click', () => pbm2wm.saveAll(items.values()));
   $('clear').addEventListener('click', () => {
-    for (const item of items.values()) pbm2wm.forgetUrls(item);
+    for (const item of items.values()) {
+      pbm2wm.forgetUrls(item);
+      pbm2wm.unseen(item);
+    }
     items.clear();
+    takenNames.clear();
     sentAgain.clear();
     done = 0;
     $('results').textContent = '';

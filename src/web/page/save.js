@@ -50,13 +50,20 @@ pbm2wm.safeName = function (name) {
   return safe || '_';
 };
 
-// A name in the zip that none of those taken has, whatever the case of its
-// letters (a disk that ignores case would write Icon.wm over icon.wm): a
+// The name a file's bitmap is saved under, in the zip: each part of its
+// path made safe, its extension .wm.
+pbm2wm.savePath = function (path) {
+  const parts = path.split('/');
+  parts.push(`${pbm2wm.baseName(parts.pop())}.wm`);
+  return parts.map(pbm2wm.safeName).join('/');
+};
+
+// A name in the zip that none of those taken has (the set of their lower
+// case: a disk that ignores case would write Icon.wm over icon.wm): a
 // second icon.wm is icon-2.wm.
 pbm2wm.uniqueName = function (name, taken) {
-  taken = new Set([...taken].map((other) => other.toLowerCase()));
   if (!taken.has(name.toLowerCase())) return name;
-  const base = pbm2wm.baseName(name);
+  const base = name.slice(0, -'.wm'.length);
   for (let n = 2; ; n++) {
     if (!taken.has(`${base}-${n}.wm`.toLowerCase())) return `${base}-${n}.wm`;
   }

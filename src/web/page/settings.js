@@ -29,6 +29,19 @@ pbm2wm.settings = function (worker) {
   });
   for (const radio of document.querySelectorAll('input[name=method]')) radio.addEventListener('change', send);
 
+  // The size SVGs are drawn at: a whole number of pixels, 1 to 4096.
+  let svgSide = 48;
+  const svgSizeMessage = $('svg-size-message');
+  const typedSvgSide = () => {
+    const side = Number(svgSize.value);
+    return svgSize.value.trim() !== '' && Number.isInteger(side) && side >= 1 && side <= 4096 ? side : null;
+  };
+  svgSize.addEventListener('input', () => {
+    const valid = typedSvgSide() !== null;
+    svgSize.setAttribute('aria-invalid', String(!valid));
+    svgSizeMessage.textContent = valid ? '' : `An SVG size is a whole number of pixels from 1 to 4096: the SVGs stay at ${svgSide}`;
+  });
+
   return {
     // Whether a reconversion runs, whose end shows the progress.
     running: () => sent,
@@ -41,7 +54,20 @@ pbm2wm.settings = function (worker) {
       send();
       return false;
     },
-    svgSide: () => Math.min(Math.max(Math.round(Number(svgSize.value)) || 48, 1), 4096),
-    onSvgSize: (action) => svgSize.addEventListener('change', action),
+    svgSide: () => svgSide,
+    // A new size, once given: another value is refused where it is typed,
+    // and the field shows the size in use again when it is left.
+    onSvgSize: (action) => svgSize.addEventListener('change', () => {
+      const side = typedSvgSide();
+      if (side === null) {
+        svgSize.value = svgSide;
+        svgSize.setAttribute('aria-invalid', 'false');
+        return;
+      }
+      svgSizeMessage.textContent = '';
+      if (side === svgSide) return;
+      svgSide = side;
+      action();
+    }),
   };
 };

@@ -3,7 +3,8 @@
     web_bench.py BUILD [RUNS]
 
 - the page converting 1,000 icons of 48 by 48 (PNGs made here), from the
-  files chosen to "Converted 1000 of 1000", in a fresh page each run;
+  files chosen to "Converted 1000 of 1000", in a fresh page each run, and
+  after each its worker alone on the same files, as a ratio;
 - the WebAssembly writer's throughput on one large raw PBM (16384 by 16384,
   34 MB), called in a worker as the page calls it (the bytes copied in and
   the bitmap copied out included), against the native pbm2wm's on the same
@@ -12,7 +13,6 @@
 Each figure is the median of RUNS runs (5), with the lowest and highest.
 It measures and reports; nothing here asserts a time.
 """
-import base64
 import pathlib
 import random
 import statistics
@@ -49,12 +49,12 @@ self.onmessage = async (event) => {
 };
 """
 
-# The page's worker, started as the page starts it, given each icon as the
-# page gives a file (here a File of its bytes in memory): seconds to the
-# last answer.
+# The page's worker, started as the page starts it, given each icon's File
+# as the page gives it (chosen in an input of the bench's own): seconds to
+# the last answer.
 WORKER_BENCH = """
 const done = arguments[arguments.length - 1];
-const files = arguments[0].map((text, n) => new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], `icon${n}.png`));
+const files = [...document.getElementById('bench-files').files];
 const worker = new Worker(URL.createObjectURL(new Blob([pbm2wmWorkerSource], {type: 'text/javascript'})));
 let answers = 0;
 const start = performance.now();
@@ -101,8 +101,9 @@ def main():
         try:
             # Timed in the page: from the files' change event to the count's
             # last change (the driver's handing over of 1,000 paths is not
-            # the page's time).
-            seconds = []
+            # the page's time). Then, in the same load, its worker alone on
+            # the same files, from the first to its 1,000th answer.
+            seconds, alone = [], []
             for _ in range(runs):
                 driver.get(page)
                 driver.execute_script(
@@ -113,13 +114,13 @@ def main():
                 driver.find_element(check_web.By.ID, 'files').send_keys('\n'.join(icons))
                 check_web.wait_for('1,000 icons', lambda: check_web.converted(driver, 1000), 600)
                 seconds.append(driver.execute_script('return (window.benchEnd - window.benchStart) / 1000'))
-            # The worker alone on the same files' bytes, as the page hands
-            # them over: from the first to its 1,000th answer.
-            driver.get(page)
-            contents = [base64.b64encode(pathlib.Path(icon).read_bytes()).decode() for icon in icons]
-            alone = [driver.execute_async_script(WORKER_BENCH, contents) for _ in range(runs)]
-            if any(isinstance(a, str) for a in alone):
-                sys.exit('the worker alone: ' + next(a for a in alone if isinstance(a, str)))
+                driver.get(page)
+                driver.execute_script('const input = document.createElement("input"); input.type = "file"; input.multiple = true;'
+                                      'input.id = "bench-files"; document.body.append(input);')
+                driver.find_element(check_web.By.ID, 'bench-files').send_keys('\n'.join(icons))
+                alone.append(driver.execute_async_script(WORKER_BENCH))
+                if isinstance(alone[-1], str):
+                    sys.exit('the worker alone: ' + alone[-1])
             print('The page, 1,000 icons of 48 by 48: ' + spread(seconds, 's') +
                   '; %.0f icons a second' % (1000 / statistics.median(seconds)))
             print('Its worker alone, the same icons: ' + spread(alone, 's') +

@@ -1,6 +1,7 @@
 // The library's streams, rows and sizes: each stream keeps its own name,
 // reader position and look-ahead; a read that fails ends the run after the
 // rows that arrived whole; row buffers and packed-row sizes at their limits.
+#include "pm_planned_failure.h"
 #include "ravlin.h"
 #include "test_support.h"
 #include "wm_read.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 
 using namespace test_support;
@@ -404,3 +406,33 @@ TEST(PmStream, ThirtyTwoBitSizesNeverWrap) {
 }
 
 }  // namespace
+
+// Big-endian integers, read back here byte by byte; and a planned write
+// failure (the seam the Windows tests fail headers with) lets exactly the
+// planned bytes out before it.
+TEST(PmOutput, BigEndianIntegersGoMostSignificantByteFirst) {
+    FILE* stream = stream_with("");
+    ASSERT_EQ(pm_writebigshort(stream, 0x1234), 0);
+    ASSERT_EQ(pm_writebigshort(stream, -2), 0);
+    ASSERT_EQ(pm_writebiglong(stream, 0x01020304), 0);
+    ASSERT_EQ(pm_writebiglong(stream, -0x0EDCBA99), 0);
+    rewind(stream);
+    unsigned char bytes[13] = {};
+    EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 12u);
+    fclose(stream);
+    const unsigned char expected[12] = {0x12, 0x34, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04, 0xF1, 0x23, 0x45, 0x67};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 12), std::vector<unsigned char>(expected, expected + 12));
+
+    for (int bytes_first = 0; bytes_first < 6; ++bytes_first) {
+        stream = stream_with("");
+        pm_plan_write_failure(stream, bytes_first, ENOSPC);
+        errno = 0;
+        int status = pm_writebiglong(stream, 0x01020304);
+        if (status == 0) status = pm_writebigshort(stream, 0x0506);
+        EXPECT_EQ(status, -1) << bytes_first;
+        EXPECT_EQ(errno, ENOSPC) << bytes_first;
+        EXPECT_EQ(ftell(stream), bytes_first) << "bytes out before the failure";
+        EXPECT_EQ(pm_writebigshort(stream, 0x0708), 0) << "the plan fails one byte only";
+        fclose(stream);
+    }
+}

@@ -309,6 +309,10 @@ def converted(driver, total):
 def download(driver, downloads, button):
     for old in downloads.iterdir():
         old.unlink()
+    # In the middle of the view, where entries coming into view and taking
+    # their own height do not move it from under the pointer.
+    driver.execute_script('arguments[0].scrollIntoView({block: "center"})', button)
+    time.sleep(0.05)
     button.click()
     done = wait_for('the download', lambda: [p for p in downloads.iterdir() if not p.name.endswith('.crdownload')])
     time.sleep(0.1)

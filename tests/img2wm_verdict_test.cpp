@@ -41,6 +41,7 @@ image_outcome convert(const rgba_image& image, int threshold) {
     FILE* output = tmpfile();
     wm_set_output(output);
     image_settings settings;
+    settings.method = picture_method::icon;  // the rules at a threshold of its own
     settings.threshold = threshold;
     image_outcome outcome = image_convert("test.png", reinterpret_cast<const unsigned char*>(png.data()), png.size(), settings);
     wm_set_output(nullptr);

@@ -55,6 +55,16 @@ source_shares shares_of(const decoded_image& image) {
 
 }  // namespace
 
+// Under auto a threshold is the icon method's, and auto's own was no help.
+const char* image_blank_advice(picture_method method) {
+    return method == picture_method::automatic ? "try --method photo or a high --threshold, such as 230"
+                                               : "try --method auto, --method silhouette or a higher --threshold";
+}
+const char* image_all_black_advice(picture_method method) {
+    return method == picture_method::automatic ? "try --method photo or a low --threshold, such as 60"
+                                               : "try --method auto or a lower --threshold";
+}
+
 void image_throw_failure(const char* message) { throw image_failure(message); }
 
 image_outcome image_convert(const char* name, const unsigned char* bytes, size_t size, const image_settings& settings) {

@@ -48,3 +48,12 @@ picture_choice picture_choose(const picture_rgba& image);
 // row, the last byte. Holds one packed row beyond the image, and for a
 // photo two rows of diffused error. Returns the black pixels' count.
 uint64_t picture_write_bitmap(const picture_rgba& image, picture_method method, int threshold);
+
+// How a bitmap looks beside its source, for the programs' and the page's
+// warnings: blank (under 1% of its pixels black, where over 5% of the
+// source is opaque, alpha at least 128, and not white: something was
+// lost), or all black (over 95% black, where under 90% of the source is
+// opaque: the transparency was lost), else plain. black: the bitmap's
+// black pixels, as picture_write_bitmap counts them.
+enum class picture_look { plain, blank, all_black };
+picture_look picture_judge(const picture_rgba& image, uint64_t black);

@@ -1,4 +1,4 @@
-// The settings: the method and the threshold, which the worker converts
+// The settings: the method and the threshold (none under auto), which the worker converts
 // by, and the size an SVG is drawn at. The slider sends a value at a time:
 // one reconversion runs, and the newest value waits for it.
 'use strict';
@@ -23,11 +23,24 @@ pbm2wm.settings = function (worker) {
                         threshold: Number(threshold.value)});
   }
 
+  // Auto chooses each image's threshold: the slider waits, saying why.
+  function showThreshold() {
+    const auto = document.querySelector('input[name=method]:checked').value === 'auto';
+    threshold.disabled = auto;
+    $('threshold-auto').hidden = !auto;
+  }
+
   threshold.addEventListener('input', () => {
     $('threshold-value').textContent = threshold.value;
     send();
   });
-  for (const radio of document.querySelectorAll('input[name=method]')) radio.addEventListener('change', send);
+  for (const radio of document.querySelectorAll('input[name=method]')) {
+    radio.addEventListener('change', () => {
+      showThreshold();
+      send();
+    });
+  }
+  showThreshold();
 
   return {
     // Whether a reconversion runs, whose end shows the progress.

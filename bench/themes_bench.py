@@ -1,6 +1,6 @@
 """The methods on real icon themes, as a user converting a theme meets them:
 
-    themes_bench.py BUILD [--sample N] [--install]
+    themes_bench.py BUILD [--sample N] [--install]       (make bench-methods)
 
 Each theme's icons (GNOME, Adwaita, Papirus and elementary-xfce at 48 by
 48, and Papirus's symbolic icons, from Debian's packages; --install has
@@ -19,18 +19,22 @@ in its place). Per theme and method it reports:
   and the source's grey on white, at the icon's size, 7 by 7 windows, the
   usual constants (0.01 and 0.03 of 255); higher is better.
 
-A theme with more icons than N (default 400) is sampled: every k-th
-of its files in name order, so that each run takes the same ones. It
-measures and reports; nothing here asserts.
+Every icon of each theme by default (8,854, about a minute and a half on
+two shared cores); with --sample N a theme of more than N icons is
+sampled, every k-th of its files in name order, so that each run takes
+the same ones. It needs numpy (python3-numpy), which --install installs
+too. It measures and reports; nothing here asserts.
 """
 import argparse
-import os
 import pathlib
 import subprocess
 import sys
 import time
 
-import numpy
+try:
+    import numpy
+except ImportError:
+    numpy = None
 
 THEMES = [
     # name, Debian package, folder, pattern (symbolic links left out: the
@@ -45,7 +49,8 @@ CORE = ['icon', 'silhouette', 'photo', 'auto']
 
 
 def install_missing():
-    packages = sorted({package for _, package, folder, _ in THEMES if not pathlib.Path(folder).is_dir()})
+    packages = sorted({package for _, package, folder, _ in THEMES if not pathlib.Path(folder).is_dir()}
+                      | (set() if numpy else {'python3-numpy'}))
     if packages:
         subprocess.run(['apt-get', 'install', '-y', '--no-install-recommends'] + packages, check=True)
 
@@ -53,7 +58,7 @@ def install_missing():
 def theme_files(folder, pattern, sample):
     files = sorted(str(path) for path in pathlib.Path(folder).glob(pattern)
                    if path.is_file() and not path.is_symlink())
-    if len(files) > sample:
+    if 0 < sample < len(files):
         step = len(files) / sample
         files = [files[int(i * step)] for i in range(sample)]
     return files
@@ -175,13 +180,21 @@ def verdicts(bitmap, rgba):
 
 
 def main():
+    global numpy
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('build')
-    parser.add_argument('--sample', type=int, default=400)
+    parser.add_argument('--sample', type=int, default=0)
     parser.add_argument('--install', action='store_true')
     arguments = parser.parse_args()
     if arguments.install:
         install_missing()
+    if numpy is None:
+        try:
+            import numpy
+        except ImportError:
+            pass
+    if numpy is None:
+        sys.exit('themes_bench.py: numpy is missing (Debian: apt-get install --no-install-recommends python3-numpy)')
     started = time.monotonic()
     print('| theme | icons | method | blank or near-blank | all black | SSIM |')
     print('|---|---|---|---|---|---|')

@@ -1,6 +1,7 @@
-// The settings: the method and the threshold (none under auto), which the worker converts
-// by, and the size an SVG is drawn at. The slider sends a value at a time:
-// one reconversion runs, and the newest value waits for it.
+// The settings: the method and the threshold (none under auto), which
+// the worker converts by, and the size an SVG is drawn at. The slider
+// sends a value at a time: one reconversion runs, and the newest value
+// waits for it.
 'use strict';
 
 var pbm2wm = pbm2wm || {};

@@ -43,7 +43,8 @@ PACKAGE_ENV = SOURCE_DATE_EPOCH=$$(sh $(abspath cmake/source_date.sh) $(abspath 
 LINTIAN ?= lintian
 
 .PHONY: all help tools build demo test install uninstall clean test-portable test-sanitize fuzz bench check-performance portable \
-	test-windows test-win32 test-i386 test-s390x test-aarch64 deb deb-chroot package-windows dist check-recipes web test-web
+	test-windows test-win32 test-i386 test-s390x test-aarch64 deb deb-chroot package-windows dist check-recipes web test-web \
+	bench-methods
 
 all: build
 
@@ -60,6 +61,7 @@ help:
 	@echo 'make deb-chroot         the same in a clean Debian chroot with only its build dependencies (as root)'
 	@echo 'make package-windows    the 32-bit Windows zip, in $(BUILD)/package/'
 	@echo 'make dist               the release tarball, from the last commit'
+	@echo 'make bench-methods      the methods on Debian'"'"'s icon themes: blank, all black, similarity (docs/methods.md)'
 	@echo 'make check-recipes      run the README'"'"'s image-conversion recipes as printed, and check them'
 	@echo 'make web                the web page, in $(BUILD)/web/site/ (needs emscripten)'
 	@echo 'make test-web           the web page in headless Chromium, against the programs'
@@ -170,6 +172,13 @@ bench: build portable
 	@$(call cross_programs,aarch64,no aarch64 counts without the aarch64 cross compiler and qemu,0)
 	@$(call cross_programs,s390x,no s390x counts without the s390x cross compiler and qemu,0)
 	bash bench/run_bench.sh $(BUILD) $(BUILD)/bench $(if $(BENCH_QUICK),quick)
+
+# The methods on real icon themes, installed from Debian's packages where
+# missing (as root): the table of docs/methods.md. BENCH_SAMPLE=N takes at
+# most N icons a theme.
+bench-methods: build
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target method_probe
+	/usr/bin/python3 bench/themes_bench.py $(BUILD) --install $(if $(BENCH_SAMPLE),--sample $(BENCH_SAMPLE))
 
 # Fails when a case's instruction count, under callgrind (or qemu, for the
 # aarch64 cases), exceeds its limit in bench/performance_limits.txt. The

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +42,7 @@ image_outcome convert(const rgba_image& image, int threshold) {
     FILE* output = tmpfile();
     wm_set_output(output);
     image_settings settings;
+    settings.method = picture_method::icon;  // the rules at a threshold of its own
     settings.threshold = threshold;
     image_outcome outcome = image_convert("test.png", reinterpret_cast<const unsigned char*>(png.data()), png.size(), settings);
     wm_set_output(nullptr);
@@ -80,6 +82,26 @@ TEST(Img2wmVerdicts, AtTheEdgesOfTheirRules) {
         EXPECT_EQ(outcome.failure, "") << each.what;
         EXPECT_EQ(outcome.blank, each.blank) << each.what;
         EXPECT_EQ(outcome.all_black, each.all_black) << each.what;
+    }
+    pm_set_error_handler(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// Near blank is blank too: a few black pixels left of a pale picture (one
+// dash of a glyph) are named as an all-white bitmap is.
+TEST(Img2wmVerdicts, NearBlankIsNamedAsBlank) {
+    pm_error_handler previous = pm_set_error_handler(image_throw_failure);
+    for (int black : {0, 1, 3, 4}) {
+        // 20 x 20: 4 pixels are 1%.
+        rgba_image image{20, 20, std::vector<unsigned char>(1600, 220)};
+        for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+        std::fill(image.rgba.begin(), image.rgba.begin() + black * 4, 0);
+        for (int i = 0; i < black; ++i) image.rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+        image_outcome outcome = convert(image, 128);
+        EXPECT_EQ(outcome.blank, black < 4) << black << " black of 400";
     }
     pm_set_error_handler(previous);
 }

@@ -193,3 +193,116 @@ TEST(Picture, APhotosThresholdShiftsItsBlack) {
     uint64_t high = convert_pixels(pixels, 32, 32, picture_method::photo, 192).black;
     EXPECT_LT(low, high);
 }
+
+namespace {
+
+// A small picture drawn in letters, a letter a pixel: '.' clear, 'p' a pale
+// grey (220), 'd' dark (40), 'e' a dark glyph's softer edge (110), 'a' and
+// 'b' greys on either side of 128 (100, 160), 'c' and 'w' two pale ones
+// (170, 235), 'k' and 'm' two dark ones (30, 90); every letter but '.'
+// opaque.
+std::vector<rgba> drawn(const std::vector<std::string>& rows) {
+    std::vector<rgba> pixels;
+    for (const std::string& row : rows) {
+        for (char letter : row) {
+            const std::string letters = "pdeabcwkm";
+            const unsigned char greys[] = {220, 40, 110, 100, 160, 170, 235, 30, 90};
+            size_t at = letters.find(letter);
+            pixels.push_back(at == std::string::npos ? clear : rgba{greys[at], greys[at], greys[at], 255});
+        }
+    }
+    return pixels;
+}
+
+// The bits drawn the same way: '#' black.
+std::vector<uint8_t> bits_drawn(const std::vector<std::string>& rows) {
+    std::vector<uint8_t> bits;
+    for (const std::string& row : rows) {
+        for (char letter : row) bits.push_back(letter == '#' ? 1 : 0);
+    }
+    return bits;
+}
+
+converted convert_drawn(const std::vector<std::string>& rows, picture_method method, int threshold = 128) {
+    return convert_pixels(drawn(rows), static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), method, threshold);
+}
+
+}  // namespace
+
+// Auto's decisions, each on a picture that shows it, with the bits its rule
+// gives: a pale glyph on transparency keeps its outline; a dark one is cut
+// at 128 as the icon method cuts it (even where Otsu would cut lower); an
+// opaque picture of two tones is split between them, wherever they lie.
+TEST(PictureAuto, EachDecisionGivesTheBitsItsRuleSays) {
+    struct decision {
+        const char* what;
+        std::vector<std::string> picture, bits;
+        bool same_as_icon;  // at 128
+    };
+    const decision decisions[] = {
+        {"a pale glyph on transparency: its outline, where it would vanish",
+         {"........", ".pppppp.", ".pppppp.", ".pppppp.", ".pppppp.", ".pppppp.", ".pppppp.", "........"},
+         {"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........"}, false},
+        {"a dark glyph on transparency: the icon method's bits, its soft edge kept",
+         {"........", "...ed...", "...dd...", ".eddddd.", ".ddddde.", "...dd...", "...de...", "........"},
+         {"........", "...##...", "...##...", ".######.", ".######.", "...##...", "...##...", "........"}, true},
+        {"two tones on either side of 128: Otsu splits them",
+         {"aaaabbbb", "aaaabbbb", "bbbbaaaa", "bbbbaaaa"}, {"####....", "####....", "....####", "....####"}, true},
+        {"two pale tones, both above 128: split all the same",
+         {"ccccwwww", "ccccwwww", "wwwwcccc", "wwwwcccc"}, {"####....", "####....", "....####", "....####"}, false},
+        {"two dark tones, both below 128: split all the same",
+         {"kkkkmmmm", "kkkkmmmm", "mmmmkkkk", "mmmmkkkk"}, {"####....", "####....", "....####", "....####"}, false},
+        {"a pale glyph of two tones on transparency: the darker black, no outline needed",
+         {"........", ".cccccc.", ".cwwwwc.", ".cwwwwc.", ".cccccc.", "........"},
+         {"........", ".######.", ".#....#.", ".#....#.", ".######.", "........"}, false},
+    };
+    for (const decision& each : decisions) {
+        converted automatic = convert_drawn(each.picture, picture_method::automatic);
+        EXPECT_EQ(automatic.picture.pixels, bits_drawn(each.bits)) << each.what;
+        EXPECT_EQ(automatic.black, static_cast<uint64_t>(std::count(automatic.picture.pixels.begin(), automatic.picture.pixels.end(), 1)))
+            << each.what;
+        EXPECT_EQ(convert_drawn(each.picture, picture_method::icon).picture.pixels == automatic.picture.pixels, each.same_as_icon)
+            << each.what;
+    }
+}
+
+// A photograph's many tones without transparency are dithered; the same
+// tones with a transparent margin are an icon's, cut by one threshold: in
+// every row the black is the gradient's darker end.
+TEST(PictureAuto, ManyTonesAreDitheredOnlyWithoutTransparency) {
+    const int width = 34, height = 10;
+    std::vector<rgba> photo, icon;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto grey = static_cast<unsigned char>(x * 255 / (width - 1));
+            photo.push_back({grey, grey, grey, 255});
+            bool margin = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            icon.push_back(margin ? clear : rgba{grey, grey, grey, 255});
+        }
+    }
+    converted dithered = convert_pixels(photo, width, height, picture_method::automatic);
+    EXPECT_EQ(dithered.picture.pixels, convert_pixels(photo, width, height, picture_method::photo).picture.pixels);
+    picture_choice choice = picture_choose({reinterpret_cast<const unsigned char*>(photo.data()), width, height, width * 4u});
+    EXPECT_EQ(choice.method, picture_method::photo);
+
+    converted cut = convert_pixels(icon, width, height, picture_method::automatic);
+    int first_white = -1;
+    for (int y = 1; y < height - 1; ++y) {
+        auto row = cut.picture.pixels.begin() + y * width;
+        int black = static_cast<int>(std::count(row, row + width, 1));
+        EXPECT_TRUE(std::all_of(row + 1, row + 1 + black, [](uint8_t bit) { return bit == 1; })) << "row " << y;
+        if (first_white < 0) first_white = black + 1;
+        EXPECT_EQ(black + 1, first_white) << "row " << y;
+    }
+    EXPECT_GT(first_white, 1);
+    EXPECT_LT(first_white, width - 1);
+}
+
+// The choice is the pixels' alone: the same image gives the same choice
+// and bits whatever the threshold given, and whatever its rows' padding.
+TEST(PictureAuto, TheChoiceIsThePixelsAlone) {
+    std::vector<rgba> pixels = drawn({"........", ".cccccc.", ".cwwwwc.", ".cccccc.", "........"});
+    converted first = convert_pixels(pixels, 8, 5, picture_method::automatic, 1);
+    converted second = convert_pixels(pixels, 8, 5, picture_method::automatic, 255, 11);
+    EXPECT_EQ(first.picture.pixels, second.picture.pixels);
+}

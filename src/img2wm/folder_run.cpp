@@ -183,8 +183,8 @@ int folder_run(const img2wm_command& command) {
     list("failed", failed);
     list("stale (its source failed; the bitmap is an earlier run's)", stale);
     list("no source (the bitmap's source is gone)", plan.orphans);
-    list("blank (try --method silhouette or a higher --threshold)", blank);
-    list("all black (try a lower --threshold)", all_black);
+    list(("blank (" + std::string(image_blank_advice(command.settings.method)) + ")").c_str(), blank);
+    list(("all black (" + std::string(image_all_black_advice(command.settings.method)) + ")").c_str(), all_black);
     list("not read (not an image)", plan.not_read);
     pm_close_output(stdout);
     return failed.empty() ? 0 : 1;

@@ -36,24 +36,17 @@ void copy_bitmap(FILE* input) {
     wm_flush_output();
 }
 
-// The source's pixels that count for the blank and all-black verdicts:
-// opaque (alpha at least half), and of those, not white.
-struct source_shares {
-    uint64_t opaque = 0;
-    uint64_t opaque_not_white = 0;
-};
-source_shares shares_of(const decoded_image& image) {
-    source_shares shares;
-    const unsigned char* pixel = image.rgba.data();
-    for (size_t i = 0, count = size_t{image.width} * image.height; i < count; ++i, pixel += 4) {
-        if (pixel[3] < 128) continue;
-        ++shares.opaque;
-        if ((pixel[0] & pixel[1] & pixel[2]) != 255) ++shares.opaque_not_white;
-    }
-    return shares;
-}
-
 }  // namespace
+
+// Under auto a threshold is the icon method's, and auto's own was no help.
+const char* image_blank_advice(picture_method method) {
+    return method == picture_method::automatic ? "try --method photo or a high --threshold, such as 230"
+                                               : "try --method auto, --method silhouette or a higher --threshold";
+}
+const char* image_all_black_advice(picture_method method) {
+    return method == picture_method::automatic ? "try --method photo or a low --threshold, such as 60"
+                                               : "try --method auto or a lower --threshold";
+}
 
 void image_throw_failure(const char* message) { throw image_failure(message); }
 
@@ -99,14 +92,9 @@ image_outcome image_convert(const char* name, const unsigned char* bytes, size_t
     try {
         uint64_t black = picture_write_bitmap(pixels, settings.method, settings.threshold);
         wm_flush_output();
-        uint64_t count = uint64_t{image.width} * image.height;
-        // The source is looked at again only for a bitmap that may be either.
-        bool nearly_white = black * 100 < count, nearly_black = black * 20 > count * 19;
-        if (nearly_white || nearly_black) {
-            source_shares shares = shares_of(image);
-            outcome.blank = nearly_white && shares.opaque_not_white * 20 > count;
-            outcome.all_black = nearly_black && shares.opaque * 10 < count * 9;
-        }
+        picture_look look = picture_judge(pixels, black);
+        outcome.blank = look == picture_look::blank;
+        outcome.all_black = look == picture_look::all_black;
     } catch (const image_failure& failure) {
         // The image is in memory: only its output can fail.
         outcome.failure = failure.what();

@@ -14,8 +14,8 @@
 
 // How pixels become bits, as the options set them.
 struct image_settings {
-    picture_method method = picture_method::icon;
-    int threshold = 128;  // 1..255: black where the grey is below it
+    picture_method method = picture_method::automatic;
+    int threshold = 128;  // 1..255: black where the grey is below it (not used by automatic)
     uint32_t size = 0;    // 0: an SVG at decode_default_svg_size, a raster as it is
 };
 
@@ -26,6 +26,10 @@ struct image_outcome {
     bool blank = false;   // under 1% black, where over 5% of the source is opaque and not white
     bool all_black = false;  // over 95% black, where under 90% of the source is opaque
 };
+
+// What to try for a blank or an all-black bitmap made by this method.
+const char* image_blank_advice(picture_method method);
+const char* image_all_black_advice(picture_method method);
 
 // What the library's error handler throws, once a program has set
 // image_throw_failure: the library's message, which names its stream.

@@ -32,9 +32,10 @@ picture_method method_named(const char* text) {
     if (strcmp(text, "icon") == 0) return picture_method::icon;
     if (strcmp(text, "silhouette") == 0) return picture_method::silhouette;
     if (strcmp(text, "photo") == 0) return picture_method::photo;
+    if (strcmp(text, "auto") == 0) return picture_method::automatic;
     char shown[pm_shown_size];
     pm_printable(text, shown, sizeof shown);
-    pm_error("--method takes icon, silhouette or photo, not '%s'", shown);
+    pm_error("--method takes auto, icon, silhouette or photo, not '%s'", shown);
 }
 
 }  // namespace
@@ -49,6 +50,7 @@ img2wm_command img2wm_read_command(int argc, char** argv) {
     static std::vector<char*> rest;
     rest.assign(1, argc > 0 ? argv[0] : const_cast<char*>("img2wm"));
     bool options_ended = false;
+    bool method_given = false, threshold_given = false;
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
         if (options_ended || word[0] != '-' || word[1] == '\0') {
@@ -89,11 +91,19 @@ img2wm_command img2wm_read_command(int argc, char** argv) {
             command.jobs = static_cast<unsigned>(number_in("-j", value, 1, 256));
         } else if (long_option == method_option) {
             command.settings.method = method_named(value);
+            method_given = true;
         } else if (long_option == threshold_option) {
             command.settings.threshold = static_cast<int>(number_in("--threshold", value, 1, 255));
+            threshold_given = true;
         } else {
             command.settings.size = static_cast<uint32_t>(number_in("--size", value, 1, 4096));
         }
+    }
+    // A threshold is the icon method's unless another is named; auto
+    // chooses each image's own.
+    if (threshold_given && !method_given) command.settings.method = picture_method::icon;
+    if (threshold_given && command.settings.method == picture_method::automatic) {
+        pm_error("--method auto chooses each image's threshold itself; give --threshold with --method icon, silhouette or photo");
     }
     int left = static_cast<int>(rest.size());
     rest.push_back(nullptr);

@@ -20,15 +20,18 @@ const pm_program img2wm = {
     "and every image in each SOURCE folder, becomes a bitmap in DEST (a folder\n"
     "NAME as DEST/NAME/...), and a summary ends the run.\n"
     "\n"
-    "  --method icon|silhouette|photo\n"
-    "               how pixels become black or white (default icon):\n"
+    "  --method auto|icon|silhouette|photo\n"
+    "               how pixels become black or white (default auto):\n"
+    "               auto: chosen for each image from its own pixels (a threshold\n"
+    "               of its own, the outline of a pale glyph, dithering for a photo);\n"
     "               icon: each pixel put on white, then its grey against the threshold;\n"
     "               silhouette: every pixel opaque enough is black;\n"
     "               photo: the grey dithered, for photographs\n"
     "  --threshold 1..255\n"
     "               black where the grey (or for a silhouette, the transparency)\n"
-    "               is below it (default 128)\n"
-    "  --size 1..4096\n"
+    "               is below it (default 128); without --method it means the icon\n"
+    "               method, and auto takes none\n"
+"  --size 1..4096\n"
     "               the longer side an SVG is drawn at (default 48), and the most\n"
     "               a larger image is scaled down to; smaller images stay as they are\n"
     "  -o DEST      convert the SOURCE files and folders into the folder DEST\n"
@@ -60,8 +63,14 @@ int convert_one(const img2wm_command& command) {
             pm_set_error_handler(nullptr);
             pm_error("%s", problem.c_str());
         }
-        if (outcome.blank) fprintf(stderr, "%s: %s: the bitmap is blank, all but white; try --method silhouette or a higher --threshold\n", pm_program_name(), shown);
-        if (outcome.all_black) fprintf(stderr, "%s: %s: the bitmap is all but black; try a lower --threshold\n", pm_program_name(), shown);
+        if (outcome.blank) {
+            fprintf(stderr, "%s: %s: the bitmap is blank, all but white; %s\n", pm_program_name(), shown,
+                    image_blank_advice(command.settings.method));
+        }
+        if (outcome.all_black) {
+            fprintf(stderr, "%s: %s: the bitmap is all but black; %s\n", pm_program_name(), shown,
+                    image_all_black_advice(command.settings.method));
+        }
     }
     if (!problem.empty()) {
         pm_set_error_handler(nullptr);

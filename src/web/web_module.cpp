@@ -39,6 +39,9 @@ uint32_t result_width = 0;
 uint32_t result_height = 0;
 size_t result_raster = 0;
 uint64_t result_black = 0;
+// How the last bitmap made from pixels looks beside them (picture_judge):
+// 0 plain, 1 blank, 2 all black.
+int result_look = 0;
 // What the last header read named the file, without its article ("PNG
 // image"), for the browser's failure.
 std::string header_name;
@@ -201,19 +204,24 @@ EMSCRIPTEN_KEEPALIVE int web_wm_to_pbm(const unsigned char* bytes, size_t size) 
 }
 
 // RGBA pixels (straight alpha, rows of width pixels) into a bitmap by a
-// method (0 icon, 1 silhouette, 2 photo) and a threshold.
+// method (0 icon, 1 silhouette, 2 photo, 3 auto, which takes no threshold)
+// and a threshold, and how it looks beside them.
 EMSCRIPTEN_KEEPALIVE int web_rgba_to_wm(const unsigned char* rgba, uint32_t width, uint32_t height, int method,
                                         int threshold) {
-    static const picture_method methods[] = {picture_method::icon, picture_method::silhouette, picture_method::photo};
-    if (method < 0 || method > 2) {
+    static const picture_method methods[] = {picture_method::icon, picture_method::silhouette, picture_method::photo,
+                                             picture_method::automatic};
+    result_look = 0;
+    if (method < 0 || method > 3) {
         result_message = "no such method";
         return -1;
     }
     picture_rgba image = {rgba, width, height, static_cast<size_t>(width) * 4};
     int status = convert_in_memory(nullptr, 0, picture_program, [&](FILE*, FILE* output) {
         wm_set_output(output);
-        picture_write_bitmap(image, methods[method], threshold);
+        uint64_t black = picture_write_bitmap(image, methods[method], threshold);
         wm_flush_output();
+        picture_look look = picture_judge(image, black);
+        result_look = look == picture_look::blank ? 1 : look == picture_look::all_black ? 2 : 0;
     });
     wm_set_output(stdout);
     return status;
@@ -231,6 +239,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_result_width() { return result_width; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_result_height() { return result_height; }
 EMSCRIPTEN_KEEPALIVE size_t web_result_raster() { return result_raster; }
 EMSCRIPTEN_KEEPALIVE double web_result_black() { return static_cast<double>(result_black); }
+EMSCRIPTEN_KEEPALIVE int web_result_look() { return result_look; }
 
 EMSCRIPTEN_KEEPALIVE const char* web_result_bytes() { return result_bytes.data(); }
 EMSCRIPTEN_KEEPALIVE size_t web_result_size() { return result_bytes.size(); }

@@ -15,9 +15,14 @@ const images = new Map();
 const heldLimit = 100 * 1000 * 1000 * 4;
 let heldBytes = 0;
 const dropped = new Set();
-let settings = {method: 'icon', threshold: 128};
+let settings = {method: 'auto', threshold: 128};
 // The module's numbers for the methods.
-const methods = {icon: 0, silhouette: 1, photo: 2};
+const methods = {icon: 0, silhouette: 1, photo: 2, auto: 3};
+// What to try for a bitmap that lost its picture, by the method that made it.
+const advice = {
+  blank: {auto: 'try Photo, or Icon with a high threshold', other: 'try Auto, Silhouette or a higher threshold'},
+  'all black': {auto: 'try Photo, or Icon with a low threshold', other: 'try Auto or a lower threshold'},
+};
 
 // ---- the module ----
 
@@ -44,16 +49,19 @@ function runModule(module, name, bytes) {
   return output(module, withBytes(module, bytes, (address, length) => module['_web_' + name](address, length)));
 }
 
-// A bitmap, read back as PBM for the page to show and save, with its look.
-function finish(module, id, wm) {
+// A bitmap, read back as PBM for the page to show and save; with its look
+// beside the pixels it was made of (look: the module's, from
+// web_rgba_to_wm), and what to try where it lost them.
+function finish(module, id, wm, look = 0) {
   const pbm = runModule(module, 'wm_to_pbm', wm);
   const width = module._web_result_width() >>> 0;
   const height = module._web_result_height() >>> 0;
   const black = module._web_result_black();
   const bits = pbm.slice(module._web_result_raster() >>> 0);
-  const pixels = width * height;
-  const look = pixels > 0 && black === 0 ? 'blank' : pixels > 0 && black === pixels ? 'all black' : '';
-  return {type: 'result', id, ok: true, wm, pbm, width, height, bits, look};
+  const named = ['', 'blank', 'all black'][look];
+  return {type: 'result', id, ok: true, wm, pbm, width, height, bits,
+          look: named === 'blank' && black > 0 ? 'near-blank' : named,
+          advice: named ? advice[named][settings.method === 'auto' ? 'auto' : 'other'] : ''};
 }
 
 function keepImage(id, image) {
@@ -80,7 +88,8 @@ function convertImage(module, id) {
   const {width, height, rgba} = images.get(id);
   const status = withBytes(module, rgba, (address) =>
     module._web_rgba_to_wm(address, width, height, methods[settings.method], settings.threshold));
-  return finish(module, id, output(module, status));
+  const wm = output(module, status);
+  return finish(module, id, wm, module._web_result_look());
 }
 
 // ---- the files ----

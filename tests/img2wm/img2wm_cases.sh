@@ -47,27 +47,33 @@ last_rgba=icon.rgba
 icon_hex=$(core icon 128 21 17 | hex_of)
 silhouette_hex=$(core silhouette 200 21 17 | hex_of)
 photo_hex=$(core photo 128 21 17 | hex_of)
+auto_hex=$(core auto 128 21 17 | hex_of)
 expected_hex() {
     case $1 in
         icon) printf '%s' "$icon_hex" ;;
         silhouette) printf '%s' "$silhouette_hex" ;;
         photo) printf '%s' "$photo_hex" ;;
+        auto) printf '%s' "$auto_hex" ;;
         ten) hex_of ten.wm ;;
         *) printf '%s' "$1" ;;
     esac
 }
 
-run_table "png, the core's bitmap of its pixels   | icon.png                      | none     | capture | 0 | hex:icon       | empty | 0
-from standard input                    | (none)                        | icon.png | capture | 0 | hex:icon       | empty | 0
-from standard input as -               | -                             | icon.png | capture | 0 | hex:icon       | empty | 0
+run_table "png, the core's bitmap of its pixels   | icon.png                      | none     | capture | 0 | hex:auto       | empty | 0
+auto named                             | --method auto icon.png        | none     | capture | 0 | hex:auto       | empty | 0
+icon named                             | --method icon icon.png        | none     | capture | 0 | hex:icon       | empty | 0
+from standard input                    | (none)                        | icon.png | capture | 0 | hex:auto       | empty | 0
+from standard input as -               | -                             | icon.png | capture | 0 | hex:auto       | empty | 0
 silhouette at 200                      | --method silhouette --threshold 200 icon.png | none | capture | 0 | hex:silhouette | empty | 0
 written with =                         | --method=silhouette --threshold=200 icon.png | none | capture | 0 | hex:silhouette | empty | 0
 shortened as the library's options     | --meth photo icon.png         | none     | capture | 0 | hex:photo      | empty | 0
 PBM through the project's reader       | ten.pbm                       | none     | capture | 0 | hex:ten        | empty | 0
 the bitmap itself, the same bytes      | ten.wm                        | none     | capture | 0 | hex:ten        | empty | 0
-never up                               | --size 4096 icon.png          | none     | capture | 0 | hex:icon       | empty | 0
-a blank result is said, not a failure  | pale.png                      | none     | capture | 0 | re:.           | ^img2wm: pale\.png: the bitmap is blank, all but white; try --method silhouette or a higher --threshold$ | 1
-so is an all-black one                 | --threshold 200 dark.png      | none     | capture | 0 | re:.           | ^img2wm: dark\.png: the bitmap is all but black; try a lower --threshold$ | 1
+never up                               | --size 4096 icon.png          | none     | capture | 0 | hex:auto       | empty | 0
+a pale glyph kept by default           | pale.png                      | none     | capture | 0 | re:.           | empty | 0
+a blank result is said, not a failure  | --method icon pale.png        | none     | capture | 0 | re:.           | ^img2wm: pale\.png: the bitmap is blank, all but white; try --method auto, --method silhouette or a higher --threshold$ | 1
+a threshold alone is the icon method's | --threshold 128 pale.png      | none     | capture | 0 | re:.           | ^img2wm: pale\.png: the bitmap is blank, all but white; try --method auto, --method silhouette or a higher --threshold$ | 1
+so is an all-black one                 | --threshold 200 dark.png      | none     | capture | 0 | re:.           | ^img2wm: dark\.png: the bitmap is all but black; try --method auto or a lower --threshold$ | 1
 0 bytes                                | empty.png                     | none     | capture | 1 | empty | ^img2wm: empty\.png: it is empty$ | 1
 text named .png                        | text.png                      | none     | capture | 1 | empty | ^img2wm: text\.png: its content is no image known here \(PNG, SVG, GIF, JPEG, BMP, ICO, CUR, WebP, PBM\)$ | 1
 a cut PNG                              | cut.png                       | none     | capture | 1 | empty | ^img2wm: cut\.png: it is cut short or damaged: its PNG chunks do not reach the image's end \(IEND\)$ | 1
@@ -80,7 +86,8 @@ a full device, from PBM                | ten.pbm                       | none   
 a file past 512 MiB, by its size        | sparse.png                    | none     | capture | 1 | empty | ^img2wm: sparse\.png: it holds more than 512 MiB, more than any image within the limits$ | 1
 a missing file                         | missing.png                   | none     | capture | 1 | empty | ^img2wm: missing\.png: No such file or directory$ | 1
 a full device                          | icon.png                      | none     | full    | 1 | empty | ^img2wm: write error: No space left on device$ | 1
-an unknown method, with the choices    | --method dots icon.png        | none     | capture | 1 | empty | ^img2wm: --method takes icon, silhouette or photo, not 'dots'$ | 1
+an unknown method, with the choices    | --method dots icon.png        | none     | capture | 1 | empty | ^img2wm: --method takes auto, icon, silhouette or photo, not 'dots'$ | 1
+auto takes no threshold                | --threshold 200 --method auto icon.png | none | capture | 1 | empty | ^img2wm: --method auto chooses each image's threshold itself; give --threshold with --method icon, silhouette or photo$ | 1
 a threshold out of range               | --threshold 0 icon.png        | none     | capture | 1 | empty | ^img2wm: --threshold takes a whole number from 1 to 255, not '0'$ | 1
 a size out of range                    | --size 4097 icon.png          | none     | capture | 1 | empty | ^img2wm: --size takes a whole number from 1 to 4096, not '4097'$ | 1
 a size that is no number               | --size 4x icon.png            | none     | capture | 1 | empty | ^img2wm: --size takes a whole number from 1 to 4096, not '4x'$ | 1
@@ -155,15 +162,18 @@ check "the tree mirrored under the folder's name" \
     test "$(tree_of out)" = "./icons ./icons/a.wm ./icons/d.wm ./icons/dark.wm ./icons/noext.wm ./icons/pale.wm ./icons/sub ./icons/sub/b.wm ./icons/sub/c.wm "
 check "each bitmap as one file gives it" cmp -s out/icons/a.wm <("$program" icon.png)
 check "a PBM's bitmap as pbm2wm gives it" cmp -s out/icons/d.wm ten.wm
-check "a blank result named, an all-black one not at 128, a file not read listed" \
-    test "$(sed -n '2,$p' summary.txt | tr '\n' '|')" = "blank (try --method silhouette or a higher --threshold): icons/pale.png|not read (not an image): icons/index.theme|"
+check "by default no blank result nor all-black one, a file not read listed" \
+    test "$(sed -n '2,$p' summary.txt | tr '\n' '|')" = "not read (not an image): icons/index.theme|"
 check "no progress when standard error is not a terminal" test ! -s err.txt
 if command -v script > /dev/null; then
     script -qec "$(printf '%q -o ttyout icons' "$program")" /dev/null < /dev/null > tty.txt 2>&1
     check "on a terminal, a progress line: done of total, rate, time left" grep -q $'\rimg2wm: 7 of 7, [0-9]* a second, 0 s left' tty.txt
 fi
+folder --method icon -o outicon icons
+check "by the icon method a blank result named, an all-black one not at 128" \
+    test "$(sed -n '2,$p' summary.txt | tr '\n' '|')" = "blank (try --method auto, --method silhouette or a higher --threshold): icons/pale.png|not read (not an image): icons/index.theme|"
 folder --threshold 200 -o out200 icons
-check "all black named (a width not a multiple of 8)" grep -qx 'all black (try a lower --threshold): icons/dark.png' summary.txt
+check "all black named (a width not a multiple of 8)" grep -qx 'all black (try --method auto or a lower --threshold): icons/dark.png' summary.txt
 
 # A rerun converts only what is newer than its bitmap, and says so.
 folder -o out icons

@@ -127,11 +127,14 @@ for icon in dark navy palette light; do
     run_recipe silhouette "$icon.png:icon.png"
     expect "silhouette, $icon icon" silhouette icon.wm
 done
-# A light glyph by the icon method: blank, said, status 0.
-run_text "example, light icon" 0 "$(recipe example | head -n 1)"
-expect "example, light icon: blank" white icon.wm
-expect_that "example, light icon: blank, said as the README says" grep -qxF \
-    "img2wm: icon.png: the bitmap is blank, all but white; try --method silhouette or a higher --threshold" log.txt
+# A light glyph: its outline by auto; blank by the icon method, said,
+# status 0.
+run_recipe example light.png:icon.png
+expect "example, light icon: its outline" outline icon.wm
+run_text "icon method, light icon" 0 "img2wm --method icon icon.png > icon.wm"
+expect "icon method, light icon: blank" white icon.wm
+expect_that "icon method, light icon: blank, said as the README says" grep -qxF \
+    "img2wm: icon.png: the bitmap is blank, all but white; try --method auto, --method silhouette or a higher --threshold" log.txt
 # A photo: as it is when smaller than the size, scaled down when larger.
 run_recipe photo ramp.jpg:photo.jpg
 expect "photo, the grey ramp dithered" ramp photo.wm 256
@@ -235,7 +238,7 @@ same_summary icons-folder icons-folder
 for bitmap in "48x48/apps/it's dark" scalable/actions/dark "scalable/actions/packed icon" misc/glyph misc/photo; do
     expect "icons-folder, $bitmap" glyph "icons-wm/icons/$bitmap.wm"
 done
-expect "icons-folder, 48x48/apps/light" white icons-wm/icons/48x48/apps/light.wm
+expect "icons-folder, 48x48/apps/light: its outline" outline icons-wm/icons/48x48/apps/light.wm
 expect_that "icons-folder, a PBM file" cmp icons-wm/icons/misc/tiny.wm <(printf '\361\000\100\273\000\000\000\002\000\000\000\001\000\001\177')
 expect_that "icons-folder makes nothing else" test "$(cd "$folder/icons-wm" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" = \
     "./icons/48x48/apps/empty.wm ./icons/48x48/apps/it's dark.wm ./icons/48x48/apps/light.wm ./icons/48x48/apps/night.wm ./icons/misc/glyph.wm ./icons/misc/photo.wm ./icons/misc/tiny.wm ./icons/scalable/actions/dark.wm ./icons/scalable/actions/packed icon.wm "
@@ -245,7 +248,7 @@ same_summary "icons-folder again" icons-folder-again
 run_text "icons-folder-silhouette" 1 "$(recipe icons-folder-silhouette)"
 expect "icons-folder-silhouette, 48x48/apps/light" silhouette icons-silhouette/icons/48x48/apps/light.wm
 expect_that "icons-folder-silhouette leaves the first folder's light as it was" \
-    python3 "$pictures" white icons-wm/icons/48x48/apps/light.wm
+    python3 "$pictures" outline icons-wm/icons/48x48/apps/light.wm
 
 # The man pages and the Windows readme give the README's recipes.
 if python3 "$source_dir/tests/recipes/same_recipes.py" "$readme" \

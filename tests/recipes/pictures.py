@@ -6,6 +6,9 @@
                                   (FOLDER/theme)
     pictures.py glyph WM          the icon's glyph black, the rest white
     pictures.py silhouette WM     every opaque pixel of an icon black
+    pictures.py outline WM        the glyph's outline black (each of its
+                                  pixels beside one outside it or the
+                                  edge), the rest white
     pictures.py ramp WM [WIDTH]   a dithered ramp: black grows band by band
                                   (and the bitmap is WIDTH pixels wide)
     pictures.py page WM N         page N of a document (a bar in band N)
@@ -131,7 +134,8 @@ def make(folder):
 def make_theme(folder):
     """A folder of icons as a theme holds them, with what goes wrong in
     one: a link to another icon, names with a blank and a quote, a file
-    that is no image, a light glyph (blank by the icon method), a dark
+    that is no image, a light glyph (blank by the icon method, its
+    outline by auto), a dark
     glyph on a darker, opaque ground (all black, rightly: not named), an
     icon of one colour, two files whose bitmaps would share a name
     (glyph.gif, glyph.jpg), an extension in capitals, a file of another
@@ -189,6 +193,15 @@ def main(arguments):
         wrong = differences(pixels, glyph_mask())
         check(wrong <= allowed, '%d of %d pixels differ from the glyph in black on white (%d allowed)'
               % (wrong, SIZE * SIZE, allowed))
+    elif command == 'outline':
+        mask = glyph_mask()
+        inside = lambda x, y: 0 <= x < SIZE and 0 <= y < SIZE and mask[y][x]
+        outline = [[mask[y][x] and not all(inside(x + dx, y + dy) and 0 < x < SIZE - 1 and 0 < y < SIZE - 1
+                                           for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+                    for x in range(SIZE)] for y in range(SIZE)]
+        check(len(pixels) == SIZE and len(pixels[0]) == SIZE, 'a %d x %d bitmap' % (SIZE, SIZE))
+        wrong = differences(pixels, outline)
+        check(wrong == 0, '%d of %d pixels differ from the glyph\'s outline in black on white' % (wrong, SIZE * SIZE))
     elif command == 'ramp':
         width = len(pixels[0])
         if len(arguments) > 2:

@@ -252,6 +252,14 @@ def make_inputs(folder, build):
     # An all-black bitmap, and an image of no pixels.
     (folder / 'black.wm').write_bytes(native(build, 'pbm2wm', raw_pbm([[1] * 13 for _ in range(5)])))
     (folder / 'empty.pbm').write_bytes(b'P1\n0 0\n')
+    # Black at alpha 127, grey 127.99 on white: black at 128 whatever the
+    # method, and not a pixel opaque. A pale image with a dash of black,
+    # under 1% of its pixels.
+    Image.new('RGBA', (8, 8), (0, 0, 0, 127)).save(folder / 'shade.png')
+    dash = Image.new('RGB', (20, 20), (220, 220, 220))
+    for x in range(3):
+        dash.putpixel((x, 10), (0, 0, 0))
+    dash.save(folder / 'dash.png')
     # Text named .png; a bitmap and a PNG cut short; a PNG whose header says 30000
     # by 30000 (3.6 GB of pixels once decoded).
     (folder / 'notes.png').write_text('not an image\n')
@@ -323,9 +331,13 @@ def save_button(driver, name, label):
     return driver.find_element(By.XPATH, '//li[span[@class="name" and text()="%s"]]/button[text()="%s"]' % (name, label))
 
 
-def look_of(driver, name):
-    marks = driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="%s"]]/span[@class="look"]' % name)
+def look_of(driver, name, mark='look'):
+    marks = driver.find_elements(By.XPATH, '//li[span[@class="name" and text()="%s"]]/span[@class="%s"]' % (name, mark))
     return marks[0].text if marks else ''
+
+
+def advice_of(driver, name):
+    return look_of(driver, name, 'advice')
 
 
 def choose_method(driver, method):
@@ -347,6 +359,12 @@ def check_full(driver, folder, downloads, build, files):
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     check(len(messages) == 1 and messages[0].startswith('notes.png: not an image this page reads'),
           'the text named .png has its one-line message: %s' % messages)
+    slider, why = driver.find_element(By.ID, 'threshold'), driver.find_element(By.ID, 'threshold-auto')
+    check(driver.find_element(By.CSS_SELECTOR, 'input[name=method]:checked').get_attribute('value') == 'auto'
+          and not slider.is_enabled() and why.is_displayed() and 'chooses each image' in why.text,
+          'auto is the method at first, the threshold disabled under it, saying why')
+    _, data = download(driver, downloads, save_button(driver, 'icon.png', 'Save icon.wm'))
+    check(data == core(build, files['icon.png'], 'auto'), 'icon.png by default: the core\'s auto bitmap')
 
     for name in ('icon.png', 'palette.png'):
         for method in ('icon', 'silhouette'):
@@ -397,8 +415,9 @@ def check_full(driver, folder, downloads, build, files):
     check(all(abs(f - b / 7) < 0.1 for b, f in enumerate(fractions)) and fractions == sorted(fractions),
           'the dithered ramp: each band\'s black near its grey, darker bands darker')
     choose_method(driver, 'silhouette')
-    check(look_of(driver, 'ramp.jpg') == 'all black', 'an opaque image\'s silhouette is marked all black')
+    check(look_of(driver, 'ramp.jpg') == '', 'an opaque image\'s silhouette is not marked all black: its black is its own')
     choose_method(driver, 'icon')
+    check(slider.is_enabled() and not why.is_displayed(), 'under the icon method the threshold is enabled, the why hidden')
 
     # From the keyboard alone: every control labelled, the threshold moved
     # by its keys.
@@ -656,13 +675,14 @@ def check_memory(driver, folder):
     other again from its file when the threshold moves, and Clear leaves no
     pixels and no object URL."""
     names = ['large-0.png', 'large-1.png']
+    choose_method(driver, 'icon')
     for n, name in enumerate(names):
         Image.new('L', (7200, 7200), 100 + n).save(folder / name, compress_level=1)
     add_files(driver, folder, names, seconds=300)
     held = lambda: driver.execute_async_script('window.pbm2wmHeld().then(arguments[0])')
     kept = held()['pixels']
     check(kept == 7200 * 7200 * 4, 'the worker keeps the pixels of one of the two, the older images\' dropped: %d bytes' % kept)
-    check(all(look_of(driver, name) == 'all black' for name in names), 'each dark image is all black at 128')
+    check(all(look_of(driver, name) == '' for name in names), 'each dark image, opaque, is not marked all black at 128')
     total = len(driver.find_elements(By.CSS_SELECTOR, '#results > li, #messages > li'))
     driver.find_element(By.ID, 'threshold').send_keys(Keys.HOME)
     wait_for('the files to convert again', lambda: converted(driver, total)
@@ -696,13 +716,13 @@ def check_worker_fails(driver, page, folder):
 def check_core(driver, folder, downloads, build, files):
     """The page's bitmaps against the native core's on the same pixels."""
     add_files(driver, folder, ['binary.png', 'transparent.gif', 'alphas.png'])
-    for method in ('icon', 'silhouette', 'photo'):
+    for method in ('icon', 'silhouette', 'photo', 'auto'):
         choose_method(driver, method)
         for name in ('binary.png', 'transparent.gif'):
             wm = name.rsplit('.', 1)[0] + '.wm'
             _, data = download(driver, downloads, save_button(driver, name, 'Save %s' % wm))
             check(data == core(build, files[name], method), '%s, %s: the page\'s bitmap is the core\'s, bit for bit' % (name, method))
-        if method == 'photo':
+        if method in ('photo', 'auto'):
             continue
         _, data = download(driver, downloads, save_button(driver, 'alphas.png', 'Save alphas.wm'))
         page, native_rows = read_wm(data), read_wm(core(build, files['alphas.png'], method))
@@ -729,7 +749,7 @@ def check_img2wm(driver, folder, downloads, build, files):
     # the pixels made here.
     lossless = ['binary.png', 'palette.png', 'transparent.gif', 'opaque.bmp', 'dib.ico', 'png.ico']
     add_files(driver, folder, ['opaque.bmp', 'dib.ico', 'png.ico'])
-    for method in ('icon', 'silhouette', 'photo'):
+    for method in ('icon', 'silhouette', 'photo', 'auto'):
         choose_method(driver, method)
         for name in lossless:
             wm = name.rsplit('.', 1)[0] + '.wm'
@@ -752,10 +772,10 @@ def check_img2wm(driver, folder, downloads, build, files):
     _, data = download(driver, downloads, save_button(driver, 'shapes.svg', 'Save shapes.wm'))
     step = 48 // side
     shapes = [row[::step] for row in files['shapes.svg'][::step]]
-    ours = read_wm(img2wm(build, folder, 'shapes.svg', '--size', str(side)))
+    ours = read_wm(img2wm(build, folder, 'shapes.svg', '--method', 'icon', '--size', str(side)))
     check(read_wm(data) == shapes and ours == shapes,
           'shapes.svg at %d pixels: the page\'s and img2wm\'s, the shapes where they are' % side)
-    check(read_wm(img2wm(build, folder, 'shapes.svg')) == files['shapes.svg'],
+    check(read_wm(img2wm(build, folder, 'shapes.svg', '--method', 'icon')) == files['shapes.svg'],
           'shapes.svg, img2wm without --size: drawn at 48, as the page\'s default')
 
 
@@ -763,8 +783,8 @@ def check_headers(driver, folder, downloads, files):
     """Sizes read from headers the page once misread, each beside a good file."""
     start = time.monotonic()
     add_files(driver, folder, ['frame-outgrows.gif', 'fill-byte.jpg', 'os2.bmp', 'black.wm', 'empty.pbm', 'drawing.img',
-                               'scan.tif', 'scan-first.jpg', 'wide.svg'])
-    print('     the eight files settled in %.1f s' % (time.monotonic() - start))
+                               'scan.tif', 'scan-first.jpg', 'wide.svg', 'shade.png', 'dash.png'])
+    print('     the files settled in %.1f s' % (time.monotonic() - start))
     messages = [li.text for li in driver.find_elements(By.CSS_SELECTOR, '#messages > li')]
     larger = 'pixels is larger than this page converts (at most 16384 pixels a side and 100 megapixels)'
     check('frame-outgrows.gif: 12000 by 12000 ' + larger in messages,
@@ -780,7 +800,16 @@ def check_headers(driver, folder, downloads, files):
     _, data = download(driver, downloads, save_button(driver, 'os2.bmp', 'Save os2.wm'))
     check(read_wm(data) == [[1, 0, 0, 1], [0, 1, 1, 0], [0, 1, 1, 0], [1, 0, 0, 1]],
           'an OS/2 BMP of 4 by 4 pixels converts, its pixels where they are')
-    check(look_of(driver, 'black.wm') == 'all black', 'an all-black bitmap opened is marked all black')
+    check(look_of(driver, 'black.wm') == '', 'an all-black bitmap opened is not marked: it is its own source, as in img2wm')
+    for method in ('icon', 'auto'):
+        choose_method(driver, method)
+        try_this = {'icon': 'try Auto or a lower threshold', 'auto': 'try Photo, or Icon with a low threshold'}[method]
+        check(look_of(driver, 'shade.png') == 'all black' and advice_of(driver, 'shade.png') == try_this,
+              '%s: a translucent black all black is marked so, with what to try: %s' % (method, advice_of(driver, 'shade.png')))
+        try_this = {'icon': 'try Auto, Silhouette or a higher threshold', 'auto': 'try Photo, or Icon with a high threshold'}[method]
+        check(look_of(driver, 'dash.png') == 'near-blank' and advice_of(driver, 'dash.png') == try_this,
+              '%s: a pale image with a dash of black is marked near-blank, with what to try' % method)
+    choose_method(driver, 'icon')
     _, data = download(driver, downloads, save_button(driver, 'empty.pbm', 'Save empty.wm'))
     check(read_wm(data) == [] and look_of(driver, 'empty.pbm') == '', 'an image of no pixels converts, and is marked neither way')
     png = save_button(driver, 'empty.pbm', 'Save as PNG')
@@ -799,6 +828,7 @@ def check_headers(driver, folder, downloads, files):
 
 def check_quick(driver, folder, downloads, build, files):
     add_files(driver, folder, ['icon.png', 'made.wm'])
+    choose_method(driver, 'icon')
     _, data = download(driver, downloads, save_button(driver, 'icon.png', 'Save icon.wm'))
     check(data == native(build, 'pbm2wm', raw_pbm(one_bit(files['icon.png'], 'icon'))), 'the icon\'s bitmap')
     _, data = download(driver, downloads, save_button(driver, 'made.wm', 'Save as PBM'))

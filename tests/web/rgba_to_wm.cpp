@@ -2,7 +2,8 @@
 //
 //     rgba_to_wm METHOD THRESHOLD WIDTH HEIGHT < pixels > bitmap
 //
-// METHOD icon, silhouette or photo; the pixels are WIDTH x HEIGHT RGBA
+// METHOD auto, icon, silhouette or photo (auto takes no threshold: THRESHOLD
+// is given and not used); the pixels are WIDTH x HEIGHT RGBA
 // bytes, straight alpha, row by row.
 #include "picture.h"
 #include "wm_writer.h"
@@ -14,12 +15,13 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        fprintf(stderr, "usage: rgba_to_wm icon|silhouette|photo THRESHOLD WIDTH HEIGHT < pixels > bitmap\n");
+        fprintf(stderr, "usage: rgba_to_wm auto|icon|silhouette|photo THRESHOLD WIDTH HEIGHT < pixels > bitmap\n");
         return 2;
     }
     picture_method method = picture_method::icon;
     if (strcmp(argv[1], "silhouette") == 0) method = picture_method::silhouette;
     else if (strcmp(argv[1], "photo") == 0) method = picture_method::photo;
+    else if (strcmp(argv[1], "auto") == 0) method = picture_method::automatic;
     else if (strcmp(argv[1], "icon") != 0) return 2;
     int threshold = atoi(argv[2]);
     auto width = static_cast<uint32_t>(strtoul(argv[3], nullptr, 10));

@@ -55,7 +55,10 @@ pbm2wm.showResult = function (item) {
     const look = document.createElement('span');
     look.className = 'look';
     look.textContent = result.look;
-    entry.append(look);
+    const advice = document.createElement('span');
+    advice.className = 'advice';
+    advice.textContent = result.advice;
+    entry.append(look, advice);
   }
   // The other formats under the bitmap's own name: icon-2.pbm beside
   // icon-2.wm. A download is one file: a folder's path stays in the zip.

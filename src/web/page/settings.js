@@ -1,6 +1,7 @@
-// The settings: the method and the threshold, which the worker converts
-// by, and the size an SVG is drawn at. The slider sends a value at a time:
-// one reconversion runs, and the newest value waits for it.
+// The settings: the method and the threshold (none under auto), which
+// the worker converts by, and the size an SVG is drawn at. The slider
+// sends a value at a time: one reconversion runs, and the newest value
+// waits for it.
 'use strict';
 
 var pbm2wm = pbm2wm || {};
@@ -23,11 +24,24 @@ pbm2wm.settings = function (worker) {
                         threshold: Number(threshold.value)});
   }
 
+  // Auto chooses each image's threshold: the slider waits, saying why.
+  function showThreshold() {
+    const auto = document.querySelector('input[name=method]:checked').value === 'auto';
+    threshold.disabled = auto;
+    $('threshold-auto').hidden = !auto;
+  }
+
   threshold.addEventListener('input', () => {
     $('threshold-value').textContent = threshold.value;
     send();
   });
-  for (const radio of document.querySelectorAll('input[name=method]')) radio.addEventListener('change', send);
+  for (const radio of document.querySelectorAll('input[name=method]')) {
+    radio.addEventListener('change', () => {
+      showThreshold();
+      send();
+    });
+  }
+  showThreshold();
 
   // The size SVGs are drawn at: a whole number of pixels, 1 to 4096.
   let svgSide = 48;

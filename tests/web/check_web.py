@@ -464,13 +464,16 @@ def check_full(driver, folder, downloads, build, files):
     check_img2wm(driver, folder, downloads, build, files)
     check_headers(driver, folder, downloads, files)
 
-    # A failed conversion leaves nothing behind in the module.
+    # A failed conversion leaves nothing behind in the module. The bytes in
+    # use count whole chunks, and the same requests may take a chunk up to
+    # 8 bytes larger where they land in another place; one block left by
+    # each of twenty failures would be 20 chunks of at least 16 bytes.
     in_use = lambda: driver.execute_async_script('window.pbm2wmBytesInUse().then(arguments[0])')
     add_files(driver, folder, ['cut.wm'])
     before = in_use()
     add_files(driver, folder, ['cut.wm'] * 20)
     after = in_use()
-    check(before == after, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
+    check(abs(after - before) <= 32, 'twenty failed conversions leave the module\'s memory as it was (%d, %d bytes)' % (before, after))
 
     check_memory(driver, folder)
 

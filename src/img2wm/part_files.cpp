@@ -1,6 +1,6 @@
 // What a signal handler may do is little: the names are kept in fixed
-// buffers, each behind a flag, and removed with the C library's remove,
-// a single system call here. The other workers run on while the handler
+// buffers, each behind a flag, and removed by pm_remove_file, a single
+// system call off Windows. The other workers run on while the handler
 // does: a file one of them makes meanwhile must not outlive the run, so
 // the handler first stops new files, then waits for those being made.
 #include "part_files.h"
@@ -31,7 +31,7 @@ extern "C" void remove_parts_and_end(int signal_number) {
     stopping.store(true);
     for (part_slot& slot : slots) {
         while (&slot != own_slot && slot.creating.load()) std::this_thread::yield();
-        if (slot.held.load()) std::remove(slot.name);
+        if (slot.held.load()) pm_remove_file(slot.name);
     }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);

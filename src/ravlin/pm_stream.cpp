@@ -170,6 +170,35 @@ FILE* pm_open_file(const char* name) { return open_by_name(name, "rb"); }
 
 FILE* pm_create_file(const char* name) { return open_by_name(name, "wb"); }
 
+bool pm_remove_file(const char* name) {
+#if defined(_WIN32)
+    std::wstring wide = wide_name_of(name);
+    return !wide.empty() && _wremove(wide.c_str()) == 0;
+#else
+    return remove(name) == 0;
+#endif
+}
+
+bool pm_replace_file(const char* from, const char* to) {
+#if defined(_WIN32)
+    std::wstring wide_from = wide_name_of(from), wide_to = wide_name_of(to);
+    if (wide_from.empty() || wide_to.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    // Windows' rename refuses a name that exists.
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+            : error == ERROR_DISK_FULL ? ENOSPC
+                                       : EIO;
+    return false;
+#else
+    return rename(from, to) == 0;
+#endif
+}
+
 bool pm_file_exists(const char* name, bool* directory) {
 #if defined(_WIN32)
     std::wstring wide = wide_name_of(name);

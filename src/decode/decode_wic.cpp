@@ -109,7 +109,8 @@ std::string failure(HRESULT result, const pm_format& format, const char* step) {
         case static_cast<unsigned long>(WINCODEC_ERR_BADIMAGE): meaning = "its data is damaged"; break;
         case static_cast<unsigned long>(WINCODEC_ERR_BADSTREAMDATA): meaning = "its data is damaged"; break;
         case static_cast<unsigned long>(WINCODEC_ERR_STREAMREAD): meaning = "it ends early"; break;
-        case static_cast<unsigned long>(WINCODEC_ERR_UNKNOWNIMAGEFORMAT): meaning = "its format is not the decoder's"; break;
+        case static_cast<unsigned long>(WINCODEC_ERR_UNKNOWNIMAGEFORMAT): meaning = "its bytes are damaged, or not its format's"; break;
+        case static_cast<unsigned long>(E_FAIL): meaning = "it failed, giving no reason"; break;
         case static_cast<unsigned long>(E_OUTOFMEMORY): meaning = "out of memory"; break;
         default: break;
     }
@@ -194,7 +195,7 @@ std::string decode_bgra(IWICImagingFactory* factory, const unsigned char* bytes,
     }
     std::vector<unsigned char> bgra;
     if (SUCCEEDED(result)) result = copy_bgra(converter.object, frame_width, frame_height, &bgra);
-    if (FAILED(result)) return failure(result, format, "convert");
+    if (FAILED(result)) return failure(result, format, "convert the pixels of");
     uint32_t width = frame_width, height = frame_height;
     if (decoder_kind.container == &GUID_ContainerFormatGif) {
         uint32_t left = 0, top = 0;

@@ -42,6 +42,22 @@ head -c 40 icon.png > cut.png
 # pixels: refused by the size its header gives, before any decoder sees it.
 printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\001\206\240\000\001\206\240\010\006\000\000\000\000\000\000\000\000\000\000\000IEND\256B`\202' > huge.png
 mkdir x.png
+# Damaged where only a decoder sees it: a PNG whose compressed pixels are
+# overwritten (its chunks whole), and a BMP that says its rows are
+# run-length coded (RLE8) where they are plain.
+python3 -c '
+import struct, sys
+data = bytearray(open("icon.png", "rb").read())
+at = 8
+while at < len(data):
+    length = struct.unpack(">I", data[at:at + 4])[0]
+    if data[at + 4:at + 8] == b"IDAT":
+        data[at + 10:at + 8 + length] = b"\xff" * (length - 2)
+    at += 12 + length
+open("damaged.png", "wb").write(data)
+bmp = bytearray(open("opaque.bmp", "rb").read())
+bmp[30] = 1
+open("damaged.bmp", "wb").write(bmp)'
 
 core icon 128 21 17 < icon.rgba > icon.core.wm
 core silhouette 200 21 17 < icon.rgba > silhouette.core.wm
@@ -60,6 +76,8 @@ never up                               | --size 4096 icon.png          | none   
 text named .png                        | text.png                      | none     | capture | 1 | empty | ^img2wm: text\.png: its content is no image known here \(PNG, SVG, GIF, JPEG, BMP, ICO, CUR, WebP, PBM\)$ | 1
 a cut PNG                              | cut.png                       | none     | capture | 1 | empty | ^img2wm: cut\.png: it is cut short or damaged: its PNG chunks do not reach the image's end \(IEND\)$ | 1
 a header past the limits, before decoding | huge.png                   | none     | capture | 1 | empty | ^img2wm: huge\.png: it is 100000x100000 pixels, larger than the limits \(16384 pixels a side, 100 megapixels\)$ | 1
+damaged pixels in a PNG                | damaged.png                   | none     | capture | 1 | empty | ^img2wm: damaged\.png: Windows' image decoder \(WIC\) cannot [a-z ]* this PNG image: | 1
+damaged rows in a BMP                  | damaged.bmp                   | none     | capture | 1 | empty | ^img2wm: damaged\.bmp: Windows' image decoder \(WIC\) cannot [a-z ]* this BMP image: | 1
 a folder named x.png                   | x.png                         | none     | capture | 1 | empty | ^img2wm: x\.png: is a directory, not an image$ | 1
 an SVG, sent to the page               | tall.svg                      | none     | capture | 1 | empty | ^img2wm: tall\.svg: SVG images are not decoded on Windows, which has no decoder for them: open web.index\.html, in the folder img2wm\.exe came in, and convert it there$ | 1
 a missing file                         | missing.png                   | none     | capture | 1 | empty | ^img2wm: missing\.png: No such file or directory$ | 1"

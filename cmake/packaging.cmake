@@ -62,7 +62,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/docs/licence "${pbm2wm_licence}")
 # for every install, and those of the Debian package or of make install.
 function(pbm2wm_install_layout)
   if(WIN32)
-    install(TARGETS pbm2wm wm2pbm RUNTIME DESTINATION .)
+    install(TARGETS pbm2wm wm2pbm img2wm RUNTIME DESTINATION .)
     return()
   endif()
   set(this_layout prefix)

@@ -20,3 +20,9 @@ bool pm_replace_file(const char* from, const char* to);
 // Whether the name names something that exists; *directory says whether
 // it is a directory.
 bool pm_file_exists(const char* name, bool* directory);
+
+// On Windows, calls stop (on a thread of the system's) when the console
+// asks the program to end: Ctrl+C, Ctrl+Break, its window closed, a logoff
+// or a shutdown; then ends the process with the status of a program ended
+// by Ctrl+C. Elsewhere nothing: signals tell of those.
+void pm_on_console_stop(void (*stop)());

@@ -170,6 +170,28 @@ FILE* pm_open_file(const char* name) { return open_by_name(name, "rb"); }
 
 FILE* pm_create_file(const char* name) { return open_by_name(name, "wb"); }
 
+#if defined(_WIN32)
+namespace {
+
+void (*console_stop)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD) {
+    console_stop();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+#endif
+
+void pm_on_console_stop(void (*stop)()) {
+#if defined(_WIN32)
+    console_stop = stop;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+#else
+    (void)stop;
+#endif
+}
+
 bool pm_remove_file(const char* name) {
 #if defined(_WIN32)
     std::wstring wide = wide_name_of(name);

@@ -163,4 +163,20 @@ folder -o out icons
 check "a newer source's bitmap replaced on a rerun" test "$(headline | cut -d ';' -f 1) $(hex_of out/icons/a.wm)" = \
     "img2wm: 1 of 6 files converted into out $(hex_of opaque.wm)"
 
+# Ctrl+C (Wine makes a console's Ctrl+C event of SIGINT): the run ends as
+# Windows ends a program so stopped (0xC000013A, of which a Linux status
+# keeps the low byte, 58), and leaves no .part. Each image takes a while
+# to decode, its .part made before: the event meets files being made.
+mkdir large
+make_image png 3000 3000 1 > large/1.png
+for i in $(seq 2 30); do ln large/1.png "large/$i.png"; done
+"${runner[@]}" "$program" -j 2 -o stopped large > /dev/null 2>&1 &
+pid=$!
+sleep 4
+kill -s INT "$pid"
+wait "$pid"
+status=$?
+check "Ctrl+C ends the run as Windows ends a stopped program, no .part left" test "$status $(no_part_left stopped && echo clean)" = "58 clean"
+rm -rf large stopped
+
 finish

@@ -14,6 +14,8 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 #include <windows.h>
 #if !defined(S_ISDIR)
@@ -158,7 +160,25 @@ FILE* open_by_name(const char* name, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(wide.c_str(), mode[0] == 'w' ? L"wb" : L"rb");
+    if (mode[0] != 'w') return _wfopen(wide.c_str(), L"rb");
+    // Shared for deletion, so that a file being written can be removed (a
+    // run stopped by Ctrl+C removes its unfinished files); it goes when
+    // its last handle closes.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT : EIO;
+        return nullptr;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+    return file;
 #else
     return fopen(name, mode);
 #endif

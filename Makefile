@@ -367,7 +367,7 @@ test-web: build web
 
 # The README's recipes for other images, run as printed on images of the
 # script's own, their pictures checked by pixel; and the man pages' and the
-# Windows readme's recipes held to the README's.
+# Windows guide's recipes held to the README's.
 check-recipes: build
 	bash tests/recipes/check_recipes.sh $(BUILD)
 

@@ -128,8 +128,20 @@ if(WIN32)
   set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
   set(CPACK_STRIP_FILES ON)
   # README.txt and LICENSE.txt with CR LF line ends, as Notepad and every
-  # Windows user expect them.
-  configure_file(docs/windows-readme.txt windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+  # Windows user expect them. README.txt is the Windows guide, its title
+  # given the version.
+  set(guide_title "pbm2wm on Windows\n=================\n")
+  file(READ ${PROJECT_SOURCE_DIR}/docs/windows.md guide)
+  string(FIND "${guide}" "${guide_title}" title_at)
+  if(NOT title_at EQUAL 0)
+    message(FATAL_ERROR "docs/windows.md does not start with its title, pbm2wm on Windows, underlined with =")
+  endif()
+  string(LENGTH "${guide_title}" title_length)
+  string(SUBSTRING "${guide}" ${title_length} -1 guide)
+  string(REGEX REPLACE "." "=" underline "pbm2wm ${PROJECT_VERSION} on Windows")
+  file(WRITE ${PROJECT_BINARY_DIR}/windows/README.txt.in "pbm2wm ${PROJECT_VERSION} on Windows\n${underline}\n${guide}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md)
+  configure_file(${PROJECT_BINARY_DIR}/windows/README.txt.in windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_BINARY_DIR}/docs/licence windows/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)

@@ -127,6 +127,10 @@ for text in README.txt LICENSE.txt; do
     crlf=$(grep -c $'\r$' "$scratch/zip/$folder/$text")
     [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$zip: $text has $crlf of $lines lines ending in CR LF"
 done
+# README.txt is the Windows guide, its title given the version.
+title="pbm2wm $version on Windows"
+[ "$(tr -d '\r' < "$scratch/zip/$folder/README.txt")" = "$(printf '%s\n%s\n' "$title" "${title//?/=}"; tail -n +3 docs/windows.md)" ] ||
+    fail "$zip: README.txt is not docs/windows.md titled \"$title\""
 for program in pbm2wm wm2pbm img2wm; do
     file -b "$scratch/zip/$folder/$program.exe" | grep -q '^PE32 executable (console) Intel 80386' ||
         fail "$zip: $program.exe is $(file -b "$scratch/zip/$folder/$program.exe")"

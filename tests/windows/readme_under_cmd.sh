@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The Windows readme's commands, as printed, each run by cmd.exe (Wine's)
-# in a folder that holds the programs and the files the commands name;
-# then what they made is checked:
+# The Windows guide (docs/windows.md, the zip's README.txt): its commands,
+# as printed, each run by cmd.exe (Wine's) in a folder that holds the
+# programs and the files the commands name; then what they made is
+# checked, and the README.txt that this build puts in its zip:
 #
-#   readme_under_cmd.sh PROGRAM_DIR EMULATOR...
-# The commands are the readme's indented lines that start with a program,
-# type, for or cmd; a note in parentheses after a command is no part of it.
+#   readme_under_cmd.sh BUILD_DIR EMULATOR...
+# BUILD_DIR holds the programs. The commands are the guide's indented
+# lines (its code blocks) that start with a program, type, for or cmd.
 set -u
 programs=$(cd "$1" && pwd)
 shift
 emulator=("$@")
 repository=$(cd "$(dirname "$0")/../.." && pwd)
-readme=$repository/docs/windows-readme.txt
+readme=$repository/docs/windows.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -32,9 +33,9 @@ printf 'P1\n10 3\n0000000000\n1111111111\n1010101010\n' > image.pbm
 # One the loop fails on: its bitmap must not be left.
 printf 'P1\n10 3\n01' > cut.pbm
 
-commands=$(sed -n 's/^    \(\(img2wm\|pbm2wm\|wm2pbm\|type\|for\|cmd\) .*\)$/\1/p' "$readme" | sed 's/   *(.*)$//' | grep -v '^[a-z0-9]*: ')
-check "the readme shows its commands" test "$(printf '%s\n' "$commands" | wc -l)" -ge 8
-# Each in a batch file of its own, its % doubled as the readme says for
+commands=$(sed -n 's/^    \(\(img2wm\|pbm2wm\|wm2pbm\|type\|for\|cmd\) .*\)$/\1/p' "$readme" | grep -v '^[a-z0-9]*: ')
+check "the guide shows its commands" test "$(printf '%s\n' "$commands" | wc -l)" -ge 8
+# Each in a batch file of its own, its % doubled as the guide says for
 # batch files (Wine's command line would change a quoted command's quotes).
 while IFS= read -r command; do
     printf '@echo off\r\n%s\r\n' "${command//%/%%}" > command.bat
@@ -50,7 +51,17 @@ timeout 120 "${emulator[@]}" img2wm.exe icon.png > direct.wm
 check "img2wm icon.png > icon.wm: the program's bitmap" test -s icon.wm -a "$(od -An -tx1 icon.wm)" = "$(od -An -tx1 direct.wm)"
 check "img2wm -o icons-wm icons: the folder mirrored" test -s icons-wm/icons/a.wm -a -s icons-wm/icons/sub/b.wm
 check "the loop: image.pbm converted, nothing left of cut.pbm" test -s image.wm -a ! -e cut.wm
-# The last of the readme's wm2pbm commands writes plain PBM.
+# The last of the guide's wm2pbm commands writes plain PBM.
 check "wm2pbm -plain image.wm > image.pbm: the image back" test "$(tr -d '\r\n' < image.pbm)" = "P110 3000000000011111111111010101010"
+# The zip's README.txt is the guide, its title given the version, every
+# line ending in CR LF; it holds the section that the programs' messages
+# name.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$programs/CMakeCache.txt")
+made=$programs/windows/README.txt
+title="pbm2wm $version on Windows"
+check "README.txt: the guide, titled with the version $version" test -n "$version" -a \
+    "$(tr -d '\r' < "$made")" = "$(printf '%s\n%s\n' "$title" "${title//?/=}"; tail -n +3 "$readme")"
+check "README.txt: every line ends in CR LF" test "$(wc -l < "$made")" = "$(grep -c $'\r$' "$made")" -a "$(wc -l < "$made")" -gt 100
+check "README.txt: the section the messages name" grep -qx $'Converting other images\r' "$made"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

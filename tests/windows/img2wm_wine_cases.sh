@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # img2wm.exe on Windows (under Wine): images decoded by the system's own
 # decoders (WIC) give the bitmaps the core gives on their pixels, bit for
-# bit, as the Linux program does; bad input is named; folder runs mirror
-# their tree. The images are made here by the build's own tools (Windows
-# programs too, run the same way):
+# bit, as the Linux program does (a JPEG within 2%); bad input is named;
+# folder runs mirror their tree. The images are made here by the build's
+# own tools (Windows programs too, run the same way) and, the JPEG, by
+# Pillow:
 #
 #   img2wm_wine_cases.sh IMG2WM.exe MAKE_TEST_IMAGE.exe WM2PBM.exe RGBA_TO_WM.exe [EMULATOR...]
 helpers=()
@@ -11,6 +12,7 @@ for helper in "$2" "$3" "$4"; do helpers+=("$(cd "$(dirname "$helper")" && pwd)/
 img2wm=$1
 shift 4
 tables=$(cd "$(dirname "$0")/../cli" && pwd)
+jpeg_tool=$(cd "$(dirname "$0")" && pwd)/write_test_jpeg.py
 # shellcheck source=../cli/cli_table.sh
 source "$tables/cli_table.sh" "$img2wm" "$@"
 
@@ -35,6 +37,10 @@ printf '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"><rect wid
 # A lossless WebP's header (VP8L, 8 x 8): sized, and refused by name where
 # no WebP decoder is installed.
 printf 'RIFF\025\000\000\000WEBPVP8L\010\000\000\000\057\007\300\001\000\000\000\000' > header.webp
+# A photo-like JPEG, and its pixels as Linux's decoder (libjpeg, as
+# GdkPixbuf) gives them.
+/usr/bin/python3 "$jpeg_tool" > photo.jpg
+/usr/bin/python3 "$jpeg_tool" --pixels photo.jpg > photo.rgba
 printf 'not an image\n' > text.png
 : > empty.png
 head -c 40 icon.png > cut.png
@@ -120,6 +126,16 @@ tr -d '\r' < err.txt > err.tmp && mv err.tmp err.txt
 check "a WebP without a decoder is named by its format, or decoded" \
     test "$status $(cat err.txt)" = "1 img2wm: header.webp: WebP images have no decoder in this Windows (its image decoders, WIC, read PNG, GIF, JPEG, BMP and ICO)" \
     -o "$status" = 0
+# A JPEG: decoders round a few pixels apart (their IDCTs differ), so at
+# most 2% of the pixels may differ from the bitmap of the Linux decoder's
+# pixels, as the page is held to. Dithered (photo), a difference spreads
+# along its row and over the rows below: not compared.
+core icon 128 64 32 < photo.rgba > photo.core.wm
+img2wm photo.jpg > out.bin 2> err.txt
+status=$?
+differ=$(/usr/bin/python3 "$jpeg_tool" --differ out.bin photo.core.wm)
+check "a JPEG: within 2% of the Linux decoder's pixels (status $status, $differ of 2048 differ)" \
+    test "$status $(wc -c < err.txt)" = "0 0" -a "$differ" -ge 0 -a "$differ" -le 40
 
 # ---- folders ----
 

@@ -225,11 +225,11 @@ wine_env = WINEDEBUG=-all WINEPREFIX=$(abspath $(BUILD))/$(1)/wine-prefix
 test-windows: tools
 	$(call configure_cross,win32,mingw-i686)
 	$(call compile,$(BUILD)/win32)
-	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
-	bash tests/platform/check_simd_confined.sh $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
+	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe $(BUILD)/win32/img2wm.exe
+	bash tests/platform/check_simd_confined.sh $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe $(BUILD)/win32/img2wm.exe
 	$(call configure_cross,win64,mingw-x86_64,-DPBM2WM_WINE=$(WINE))
 	$(call compile,$(BUILD)/win64,tests)
-	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe
+	bash tests/windows/check_pe.sh x86_64 $(BUILD)/win64/pbm2wm.exe $(BUILD)/win64/wm2pbm.exe $(BUILD)/win64/img2wm.exe
 	$(say_large_files_left_out)
 	$(call run_wine_suite,win64,$(WINE),$(leave_out_large_files))
 
@@ -243,7 +243,7 @@ test-win32: tools
 	@reason=$$($(KERNEL_RUNS_I386) $(WINE32) --version) || { echo "make test-win32: 32-bit Wine does not start: $$reason" >&2; exit 1; }
 	$(call configure_cross,win32,mingw-i686,-DPBM2WM_WINE=$(WINE32))
 	$(call compile,$(BUILD)/win32,tests)
-	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe
+	bash tests/windows/check_pe.sh i686 $(BUILD)/win32/pbm2wm.exe $(BUILD)/win32/wm2pbm.exe $(BUILD)/win32/img2wm.exe
 	$(call run_wine_suite,win32,$(WINE32))
 
 # The whole suite on a Linux build for another processor, run under qemu
@@ -376,7 +376,7 @@ test-web: build web
 
 # The README's recipes for other images, run as printed on images of the
 # script's own, their pictures checked by pixel; and the man pages' and the
-# Windows readme's recipes held to the README's.
+# Windows guide's recipes held to the README's.
 check-recipes: build
 	bash tests/recipes/check_recipes.sh $(BUILD)
 

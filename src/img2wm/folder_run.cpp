@@ -7,12 +7,14 @@
 #include "decode.h"
 #include "folder_plan.h"
 #include "part_files.h"
+#include "pm_files.h"
 #include "pm_setup.h"
 #include "ravlin.h"
 #include "wm_writer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -57,7 +59,8 @@ job_outcome convert_job(const folder_job& job, const image_settings& settings, u
         return outcome;
     }
     std::vector<unsigned char> bytes;
-    std::string problem = image_read_file(job.source.string().c_str(), &bytes);
+    // The library takes names in UTF-8, on every system.
+    std::string problem = image_read_file(job.source.u8string().c_str(), &bytes);
     if (!problem.empty()) {
         outcome.image.failure = problem;
         return outcome;
@@ -68,7 +71,7 @@ job_outcome convert_job(const folder_job& job, const image_settings& settings, u
         outcome.image.failure = "its bitmap's folder cannot be made: " + error.message();
         return outcome;
     }
-    std::string part = job.bitmap.string() + ".part";
+    std::string bitmap = job.bitmap.u8string(), part = bitmap + ".part";
     FILE* output = part_files_create(slot, part);
     if (output == nullptr) {
         outcome.image.failure = std::string("its bitmap cannot be written: ") + strerror(errno);
@@ -80,10 +83,9 @@ job_outcome convert_job(const folder_job& job, const image_settings& settings, u
     bool closed = fclose(output) == 0;
     if (outcome.image.failure.empty() && !closed) outcome.image.failure = std::string("its bitmap cannot be written: ") + strerror(errno);
     if (outcome.image.failure.empty()) {
-        fs::rename(part, job.bitmap, error);
-        if (error) outcome.image.failure = "its bitmap cannot be renamed into place: " + error.message();
+        if (!pm_replace_file(part.c_str(), bitmap.c_str())) outcome.image.failure = std::string("its bitmap cannot be renamed into place: ") + strerror(errno);
     }
-    if (!outcome.image.failure.empty()) fs::remove(part, error);
+    if (!outcome.image.failure.empty()) pm_remove_file(part.c_str());
     part_files_release(slot);
     if (outcome.image.failure.empty()) outcome.result = job_result::converted;
     return outcome;

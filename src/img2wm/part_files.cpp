@@ -1,6 +1,6 @@
 // What a signal handler may do is little: the names are kept in fixed
-// buffers, each behind a flag, and removed with the C library's remove,
-// a single system call here. The other workers run on while the handler
+// buffers, each behind a flag, and removed by pm_remove_file, a single
+// system call off Windows. The other workers run on while the handler
 // does: a file one of them makes meanwhile must not outlive the run, so
 // the handler first stops new files, then waits for those being made.
 #include "part_files.h"
@@ -27,12 +27,16 @@ std::atomic<bool> stopping{false};
 // middle of making its own file, which it must not wait for.
 thread_local part_slot* own_slot = nullptr;
 
-extern "C" void remove_parts_and_end(int signal_number) {
+void remove_parts() {
     stopping.store(true);
     for (part_slot& slot : slots) {
         while (&slot != own_slot && slot.creating.load()) std::this_thread::yield();
-        if (slot.held.load()) std::remove(slot.name);
+        if (slot.held.load()) pm_remove_file(slot.name);
     }
+}
+
+extern "C" void remove_parts_and_end(int signal_number) {
+    remove_parts();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
@@ -47,6 +51,9 @@ void part_files_watch_signals() {
          }) {
         std::signal(signal_number, remove_parts_and_end);
     }
+    // Windows tells a console program of Ctrl+C and of its window closing
+    // through the console, which its C library's signals only partly cover.
+    pm_on_console_stop(remove_parts);
 }
 
 FILE* part_files_create(unsigned slot, const std::string& name) {

@@ -14,6 +14,8 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 #include <windows.h>
 #if !defined(S_ISDIR)
@@ -158,7 +160,25 @@ FILE* open_by_name(const char* name, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    return _wfopen(wide.c_str(), mode[0] == 'w' ? L"wb" : L"rb");
+    if (mode[0] != 'w') return _wfopen(wide.c_str(), L"rb");
+    // Shared for deletion, so that a file being written can be removed (a
+    // run stopped by Ctrl+C removes its unfinished files); it goes when
+    // its last handle closes.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT : EIO;
+        return nullptr;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+    return file;
 #else
     return fopen(name, mode);
 #endif
@@ -169,6 +189,57 @@ FILE* open_by_name(const char* name, const char* mode) {
 FILE* pm_open_file(const char* name) { return open_by_name(name, "rb"); }
 
 FILE* pm_create_file(const char* name) { return open_by_name(name, "wb"); }
+
+#if defined(_WIN32)
+namespace {
+
+void (*console_stop)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD) {
+    console_stop();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+#endif
+
+void pm_on_console_stop(void (*stop)()) {
+#if defined(_WIN32)
+    console_stop = stop;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+#else
+    (void)stop;
+#endif
+}
+
+bool pm_remove_file(const char* name) {
+#if defined(_WIN32)
+    std::wstring wide = wide_name_of(name);
+    return !wide.empty() && _wremove(wide.c_str()) == 0;
+#else
+    return remove(name) == 0;
+#endif
+}
+
+bool pm_replace_file(const char* from, const char* to) {
+#if defined(_WIN32)
+    std::wstring wide_from = wide_name_of(from), wide_to = wide_name_of(to);
+    if (wide_from.empty() || wide_to.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    // Windows' rename refuses a name that exists.
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+            : error == ERROR_DISK_FULL ? ENOSPC
+                                       : EIO;
+    return false;
+#else
+    return rename(from, to) == 0;
+#endif
+}
 
 bool pm_file_exists(const char* name, bool* directory) {
 #if defined(_WIN32)

@@ -8,6 +8,7 @@
 //   ico              two entries, a DIB of WIDTH x HEIGHT and a PNG twice as large
 //   rgba             the pattern's raw pixels (what a decoder should give for png)
 #include "image_makers.h"
+#include "ravlin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,8 @@ indexed_image indexed_pattern(uint32_t width, uint32_t height, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Binary standard streams, as the programs have them (Windows).
+    pbm_init(&argc, argv);
     if (argc != 5) {
         fprintf(stderr, "usage: make_test_image KIND WIDTH HEIGHT SEED\n");
         return 2;

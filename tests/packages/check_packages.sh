@@ -115,7 +115,7 @@ mkdir "$scratch/zip"
 (cd "$scratch/zip" && unzip -q "$zip")
 folder=pbm2wm-${version}-win32
 [ "$(cd "$scratch/zip" && find . -type f ! -path "./$folder/web/*" | sort | tr '\n' ' ')" = \
-  "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/pbm2wm.exe ./$folder/wm2pbm.exe " ] ||
+  "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/img2wm.exe ./$folder/pbm2wm.exe ./$folder/wm2pbm.exe " ] ||
     fail "$zip holds $(cd "$scratch/zip" && find . | tr '\n' ' ')"
 same_page "$zip's web folder" "$scratch/zip/$folder/web"
 grep -q 'bundles fflate' "$scratch/zip/$folder/LICENSE.txt" || fail "$zip: LICENSE.txt has no licence for fflate"
@@ -127,7 +127,11 @@ for text in README.txt LICENSE.txt; do
     crlf=$(grep -c $'\r$' "$scratch/zip/$folder/$text")
     [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$zip: $text has $crlf of $lines lines ending in CR LF"
 done
-for program in pbm2wm wm2pbm; do
+# README.txt is the Windows guide, its title given the version.
+title="pbm2wm $version on Windows"
+[ "$(tr -d '\r' < "$scratch/zip/$folder/README.txt")" = "$(printf '%s\n%s\n' "$title" "${title//?/=}"; tail -n +3 docs/windows.md)" ] ||
+    fail "$zip: README.txt is not docs/windows.md titled \"$title\""
+for program in pbm2wm wm2pbm img2wm; do
     file -b "$scratch/zip/$folder/$program.exe" | grep -q '^PE32 executable (console) Intel 80386' ||
         fail "$zip: $program.exe is $(file -b "$scratch/zip/$folder/$program.exe")"
 done

@@ -9,7 +9,8 @@
 # (sse2_classifier, pack_rows_simd), the bitmap inversions in SSE2
 # (wm_invert_bytes_sse2, invert_with_fill_sse2), and the C library's variants of its
 # string functions, which it chooses by cpuid (__memset_sse2,
-# __strcmp_ssse3...). Prints each other function that has one, and fails;
+# __strcmp_ssse3...); the exception tables, data that MinGW links into
+# .text, are no code. Prints each other function that has one, and fails;
 # fails too where the first program (pbm2wm) holds no SSE2 classifier, as a
 # build without SIMD would.
 set -u
@@ -26,7 +27,9 @@ for program in "$@"; do
     # Each function's name, and the first SSE instruction in it.
     found=$(awk '/^[0-9a-f]+ <.*>:$/ { name = substr($2, 2, length($2) - 3); seen = 0 }
                  /%xmm/ && !seen { print name "\t" $0; seen = 1 }' <<< "$listing")
-    outside=$(grep -Ev "$chosen_at_start" <<< "$found")
+    # MinGW's 32-bit linker puts the exception tables (.gcc_except_table)
+    # in .text: data, whose bytes the listing shows as instructions.
+    outside=$(grep -Ev "$chosen_at_start" <<< "$found" | grep -v "^\.gcc_except_table$tab")
     if [ -n "$outside" ]; then
         echo "check_simd_confined: $program: SSE instructions outside the functions chosen at start:" >&2
         echo "$outside" >&2

@@ -250,14 +250,14 @@ expect "icons-folder-silhouette, 48x48/apps/light" silhouette icons-silhouette/i
 expect_that "icons-folder-silhouette leaves the first folder's light as it was" \
     python3 "$pictures" outline icons-wm/icons/48x48/apps/light.wm
 
-# The man pages and the Windows readme give the README's recipes.
+# The man pages and the Windows guide give the README's recipes.
 if python3 "$source_dir/tests/recipes/same_recipes.py" "$readme" \
     "$source_dir/docs/img2wm.1.in" "$source_dir/docs/pbm2wm.1.in" "$source_dir/docs/wm2pbm.1.in" \
-    "$source_dir/docs/windows-readme.txt"; then
+    "$source_dir/docs/windows.md"; then
     passed=$((passed + 1))
 else
     failed=$((failed + 1))
-    echo "FAIL the man pages and the Windows readme give other recipes than the README"
+    echo "FAIL the man pages and the Windows guide give other recipes than the README"
 fi
 
 # The README's links lead to files of the source tree (the package checks

@@ -1,4 +1,4 @@
-"""The man pages and the Windows readme give the README's recipes.
+"""The man pages and the Windows guide give the README's recipes.
 
     same_recipes.py README.md PAGE... 
 

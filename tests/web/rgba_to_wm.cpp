@@ -6,6 +6,7 @@
 // is given and not used); the pixels are WIDTH x HEIGHT RGBA
 // bytes, straight alpha, row by row.
 #include "picture.h"
+#include "ravlin.h"
 #include "wm_writer.h"
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Binary standard streams, as the programs have them (Windows).
+    pbm_init(&argc, argv);
     if (argc != 5) {
         fprintf(stderr, "usage: rgba_to_wm auto|icon|silhouette|photo THRESHOLD WIDTH HEIGHT < pixels > bitmap\n");
         return 2;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks Windows builds' headers: console programs for the expected machine,
-# needing no DLL beyond those every Windows has.
+# needing no DLL beyond those every Windows has. img2wm.exe also imports
+# COM (ole32.dll), through which the system's image decoders load.
 #   check_pe.sh i686|x86_64 PROGRAM.exe...
 set -euo pipefail
 arch=$1
@@ -18,8 +19,8 @@ for program in "$@"; do
     fi
     dlls=$("$arch-w64-mingw32-objdump" -p "$program" | awk '/DLL Name:/ { print $3 }' | sort -u | tr '\n' ' ')
     for dll in $dlls; do
-        case "$dll" in
-            KERNEL32.dll | msvcrt.dll) ;;
+        case "$(basename "$program")/$dll" in
+            */KERNEL32.dll | */msvcrt.dll | img2wm.exe/ole32.dll) ;;
             *) echo "FAIL $program needs $dll; it must stand alone" >&2; exit 1 ;;
         esac
     done

@@ -53,5 +53,10 @@ for image in sample bytes comment plain; do
         same "wm2pbm $plain $image.wm" $image$plain.native.pbm $image$plain.file.pbm
     done
 done
+# img2wm.exe, with Windows' own decoders, on a PNG with partial alpha.
+python3 "$repository/tests/windows/write_test_png.py" > icon.png
+"$build/img2wm" icon.png > icon.native.wm
+run_zipped img2wm icon.png > icon.zip.wm
+same "img2wm icon.png" icon.native.wm icon.zip.wm
 [ "$failed" -eq 0 ] && echo "zip: $zip's programs under 32-bit Wine give the native bytes"
 exit "$failed"

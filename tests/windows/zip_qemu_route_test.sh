@@ -31,6 +31,11 @@ make_build() {  # folder
     echo 'CMAKE_PROJECT_VERSION:STATIC=9.9.9' > "$1/CMakeCache.txt"
     ln -sf "$programs/pbm2wm" "$programs/wm2pbm" "$1/"
     touch "$work/zip/pbm2wm-9.9.9-win32/pbm2wm.exe" "$work/zip/pbm2wm-9.9.9-win32/wm2pbm.exe"
+    # img2wm where this build made it (the native one has GdkPixbuf).
+    if [ -x "$programs/img2wm" ]; then
+        ln -sf "$programs/img2wm" "$1/"
+        touch "$work/zip/pbm2wm-9.9.9-win32/img2wm.exe"
+    fi
     (cd "$work/zip" && cmake -E tar cf "$1/package/pbm2wm-9.9.9-win32.zip" --format=zip pbm2wm-9.9.9-win32)
 }
 build=$work/build
@@ -114,7 +119,9 @@ own_entry_gone() {
 run() {  # the script on a build folder; its output in run.log
     bash "$script" "$1" > "$work/run.log" 2>&1
 }
-passes() { grep -q ': 4 passed, 0 failed' "$work/run.log"; }
+cases=4
+[ -x "$programs/img2wm" ] && cases=5
+passes() { grep -q ": $cases passed, 0 failed" "$work/run.log"; }
 scratch_gone() { [ -z "$(ls -A "$work/tmp")" ]; }
 # A process in the background that holds a lock on the file, as a live run
 # holds its entry; its process id is $!.

@@ -110,6 +110,13 @@ reference() {  # file to write, then the native command
 reference sample.wm "$build/pbm2wm" sample.pbm
 reference plain_crlf.wm "$build/pbm2wm" plain_crlf.pbm
 reference sample_plain.pbm "$build/wm2pbm" --plain sample.wm
+# img2wm.exe decodes with Windows' own decoders: a PNG with partial alpha
+# gives the native program's bitmap.
+if [ -e "$zipped/img2wm.exe" ]; then
+    [ -x "$build/img2wm" ] || fail "the native reference $build/img2wm is not there (make, with GdkPixbuf)"
+    python3 "$repository/tests/windows/write_test_png.py" > icon.png || fail "the test PNG could not be made"
+    reference icon.wm "$build/img2wm" icon.png
+fi
 
 if [ ! -e "$binfmt/register" ]; then
     mount -t binfmt_misc binfmt_misc "$binfmt" 2> /dev/null || skip "binfmt_misc cannot be mounted here"
@@ -237,5 +244,9 @@ case_of "wm2pbm.exe --pla through a pipe" 'cmp -s out.pbm sample_plain.pbm' \
     sh -c 'cat sample.wm | "$0" "$1" --pla > out.pbm' "$wine" "$zipped/wm2pbm.exe"
 case_of "pbm2wm.exe names a PNG" 'grep -q "picture.png: is a PNG image" err.txt' \
     sh -c '! "$0" "$1" picture.png > /dev/null 2> err.txt' "$wine" "$zipped/pbm2wm.exe"
+if [ -e "$zipped/img2wm.exe" ]; then
+    case_of "img2wm.exe on a PNG with partial alpha" 'cmp -s out.wm icon.wm' \
+        sh -c '"$0" "$1" icon.png > out.wm' "$wine" "$zipped/img2wm.exe"
+fi
 echo "the zip's programs under 32-bit Wine through qemu: $passed passed, $failed failed ($((SECONDS - started)) s)"
 [ "$failed" -eq 0 ]

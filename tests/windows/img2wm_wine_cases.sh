@@ -67,17 +67,19 @@ open("damaged.bmp", "wb").write(bmp)'
 
 core icon 128 21 17 < icon.rgba > icon.core.wm
 core silhouette 200 21 17 < icon.rgba > silhouette.core.wm
+core auto 128 21 17 < icon.rgba > auto.core.wm
 expected_hex() {
     case $1 in
-        icon | silhouette) hex_of "$1.core.wm" ;;
+        icon | silhouette | auto) hex_of "$1.core.wm" ;;
         *) printf '%s' "$1" ;;
     esac
 }
 
-run_table "a PNG with partial alpha, the core's bitmap of its pixels | icon.png | none | capture | 0 | hex:icon | empty | 0
+run_table "a PNG with partial alpha, the core's bitmap of its pixels | --method icon icon.png | none | capture | 0 | hex:icon | empty | 0
+auto, the default                      | icon.png                      | none     | capture | 0 | hex:auto       | empty | 0
 silhouette at 200                      | --method silhouette --threshold 200 icon.png | none | capture | 0 | hex:silhouette | empty | 0
-from standard input                    | (none)                        | icon.png | capture | 0 | hex:icon       | empty | 0
-never up                               | --size 4096 icon.png          | none     | capture | 0 | hex:icon       | empty | 0
+from standard input                    | (none)                        | icon.png | capture | 0 | hex:auto       | empty | 0
+never up                               | --size 4096 icon.png          | none     | capture | 0 | hex:auto       | empty | 0
 0 bytes                                | empty.png                     | none     | capture | 1 | empty | ^img2wm: empty\.png: it is empty$ | 1
 text named .png                        | text.png                      | none     | capture | 1 | empty | ^img2wm: text\.png: its content is no image known here \(PNG, SVG, GIF, JPEG, BMP, ICO, CUR, WebP, PBM\)$ | 1
 a cut PNG                              | cut.png                       | none     | capture | 1 | empty | ^img2wm: cut\.png: it is cut short or damaged: its PNG chunks do not reach the image's end \(IEND\)$ | 1
@@ -131,7 +133,7 @@ check "a WebP without a decoder is named by its format, or decoded" \
 # pixels, as the page is held to. Dithered (photo), a difference spreads
 # along its row and over the rows below: not compared.
 core icon 128 64 32 < photo.rgba > photo.core.wm
-img2wm photo.jpg > out.bin 2> err.txt
+img2wm --method icon photo.jpg > out.bin 2> err.txt
 status=$?
 differ=$(/usr/bin/python3 "$jpeg_tool" --differ out.bin photo.core.wm)
 check "a JPEG: within 2% of the Linux decoder's pixels (status $status, $differ of 2048 differ)" \

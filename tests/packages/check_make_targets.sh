@@ -36,8 +36,8 @@ quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/a
 quiet make install BUILD="$build" DESTDIR="$stage" PREFIX=/b
 check "install honours DESTDIR and PREFIX" test -x "$stage/a/bin/pbm2wm" -a -x "$stage/b/bin/wm2pbm"
 # img2wm and its man page where the build found GdkPixbuf.
-files=13
-[ -x "$stage/a/bin/img2wm" ] && files=15
+files=14
+[ -x "$stage/a/bin/img2wm" ] && files=16
 check "install writes $files files" test "$(find "$stage/a" -type f | wc -l)" -eq "$files"
 check "install puts the README beside the licence" cmp -s README.md "$stage/a/share/doc/pbm2wm/README.md"
 check "the installed README's links lead to files" sh tests/packages/check_links.sh README.md "$stage/a/share/doc/pbm2wm"

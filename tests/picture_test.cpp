@@ -306,3 +306,14 @@ TEST(PictureAuto, TheChoiceIsThePixelsAlone) {
     converted second = convert_pixels(pixels, 8, 5, picture_method::automatic, 255, 11);
     EXPECT_EQ(first.picture.pixels, second.picture.pixels);
 }
+
+// Otsu's split by its sums: three tones 0, 100 and 200, one pixel each,
+// split as well below 100 as below 200, so every split from 1 to 200 is
+// as good, and the middle one is taken; sums taken a grey off would tip
+// it to the split below 200.
+TEST(PictureAuto, EquallyGoodSplitsTakeTheirMiddle) {
+    const std::vector<rgba> tones = {{0, 0, 0, 255}, {100, 100, 100, 255}, {200, 200, 200, 255}};
+    picture_choice choice = picture_choose({reinterpret_cast<const unsigned char*>(tones.data()), 3, 1, 12});
+    EXPECT_EQ(choice.method, picture_method::icon);
+    EXPECT_EQ(choice.threshold, 100);
+}

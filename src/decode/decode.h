@@ -48,3 +48,12 @@ bool decode_bmp_is_whole(const unsigned char* bytes, size_t size, uint32_t width
 // Called once before many images are decoded, one after another on each
 // of several threads: the room may prepare its memory for that.
 void decode_prepare_for_many();
+
+// For the rooms' messages and sizes: "PNG image" from "a PNG image"; the
+// message of a size past the limits; whether a size is within them; and a
+// size scaled so that its longer side is longer, the shorter rounded to
+// the nearest pixel and at least one.
+std::string decode_without_article(const pm_format& format);
+std::string decode_larger_than_limits(uint32_t width, uint32_t height);
+bool decode_within_limits(const pm_format& format, uint32_t width, uint32_t height);
+void decode_fit_longer_side(uint32_t width, uint32_t height, uint32_t longer, uint32_t* fitted_width, uint32_t* fitted_height);

@@ -57,30 +57,6 @@ using loader_held = std::unique_ptr<GdkPixbufLoader, object_unref>;
 using pixbuf_held = std::unique_ptr<GdkPixbuf, object_unref>;
 using error_held = std::unique_ptr<GError, error_free>;
 
-// "PNG image", from "a PNG image".
-std::string without_article(const pm_format& format) {
-    std::string description = format.description;
-    return description.substr(description.find(' ') + 1);
-}
-
-std::string larger_than_limits(uint32_t width, uint32_t height) {
-    return std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than the limits (" + std::to_string(pm_max_side) +
-           " pixels a side, " + std::to_string(pm_max_pixels / 1000000) + " megapixels)";
-}
-
-bool within_limits(const pm_format& format, uint32_t width, uint32_t height) {
-    pm_image_header sized{pm_header_status::sized, format, width, height, {}, nullptr};
-    return pm_image_within_limits(sized, &width, &height);
-}
-
-// width x height scaled so that its longer side is longer, the shorter
-// rounded to the nearest pixel and at least one.
-void fit_longer_side(uint32_t width, uint32_t height, uint32_t longer, uint32_t* fitted_width, uint32_t* fitted_height) {
-    uint32_t wide = std::max(width, height), narrow = std::min(width, height);
-    auto scaled = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{narrow} * longer + wide / 2) / wide));
-    *fitted_width = width >= height ? longer : scaled;
-    *fitted_height = width >= height ? scaled : longer;
-}
 
 // An SVG's drawing size, chosen once its loader knows its own.
 struct drawing {
@@ -101,8 +77,8 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
         own_width = static_cast<uint32_t>(width);
         own_height = static_cast<uint32_t>(height);
     }
-    fit_longer_side(own_width, own_height, svg->longer, &svg->width, &svg->height);
-    svg->past_limits = !within_limits(*svg->format, svg->width, svg->height);
+    decode_fit_longer_side(own_width, own_height, svg->longer, &svg->width, &svg->height);
+    svg->past_limits = !decode_within_limits(*svg->format, svg->width, svg->height);
     if (svg->past_limits) {
         gdk_pixbuf_loader_set_size(loader, 1, 1);
     } else {
@@ -122,7 +98,7 @@ std::string failure(const GError* error, const pm_format& format, const format_l
     for (char& c : reason) {
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
     }
-    return "GdkPixbuf cannot read this " + without_article(format) + ": " + reason;
+    return "GdkPixbuf cannot read this " + decode_without_article(format) + ": " + reason;
 }
 
 // The bytes through the loader: the image (a GIF's first frame, as
@@ -200,7 +176,7 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
     bool svg = strcmp(loader->loader, "svg") == 0;
     if (header.status != (svg ? pm_header_status::unsized : pm_header_status::sized)) return "its size was not read before decoding";
     uint32_t width = header.width, height = header.height;
-    if (!svg && !pm_image_within_limits(header, &width, &height)) return "it is " + larger_than_limits(width, height);
+    if (!svg && !pm_image_within_limits(header, &width, &height)) return "it is " + decode_larger_than_limits(width, height);
 
     std::string entry_bytes;
     const unsigned char* decoded_bytes = bytes;
@@ -226,16 +202,16 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
     pixbuf_held pixbuf;
     std::string problem = load(decoded_bytes, decoded_size, header.format, *loader, svg ? &drawn : nullptr, &pixbuf);
     if (!problem.empty()) return problem;
-    if (drawn.past_limits) return "drawn at " + larger_than_limits(drawn.width, drawn.height);
+    if (drawn.past_limits) return "drawn at " + decode_larger_than_limits(drawn.width, drawn.height);
     // The header's size was held to the limits; the decoder's is too, in
     // case the two ever differ.
     width = static_cast<uint32_t>(gdk_pixbuf_get_width(pixbuf.get()));
     height = static_cast<uint32_t>(gdk_pixbuf_get_height(pixbuf.get()));
-    if (!within_limits(header.format, width, height)) return "GdkPixbuf decoded it at " + larger_than_limits(width, height);
+    if (!decode_within_limits(header.format, width, height)) return "GdkPixbuf decoded it at " + decode_larger_than_limits(width, height);
     if (!svg && options.size != 0 && std::max(width, height) > options.size) {
-        fit_longer_side(width, height, options.size, &width, &height);
+        decode_fit_longer_side(width, height, options.size, &width, &height);
         pixbuf.reset(gdk_pixbuf_scale_simple(pixbuf.get(), static_cast<int>(width), static_cast<int>(height), GDK_INTERP_BILINEAR));
-        if (!pixbuf) return "GdkPixbuf cannot scale this " + without_article(header.format) + " down: out of memory";
+        if (!pixbuf) return "GdkPixbuf cannot scale this " + decode_without_article(header.format) + " down: out of memory";
     }
     problem = copy_rgba(pixbuf.get(), image);
     if (!problem.empty()) *image = decoded_image{};

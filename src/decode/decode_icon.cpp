@@ -50,3 +50,27 @@ std::string decode_icon_entry_bytes(const unsigned char* bytes, const pm_image_f
     put_le16(&file, 0);
     return file + data;
 }
+
+std::string decode_without_article(const pm_format& format) {
+    std::string description = format.description;
+    return description.substr(description.find(' ') + 1);
+}
+
+std::string decode_larger_than_limits(uint32_t width, uint32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than the limits (" + std::to_string(pm_max_side) +
+           " pixels a side, " + std::to_string(pm_max_pixels / 1000000) + " megapixels)";
+}
+
+bool decode_within_limits(const pm_format& format, uint32_t width, uint32_t height) {
+    pm_image_header sized{pm_header_status::sized, format, width, height, {}, nullptr};
+    return pm_image_within_limits(sized, &width, &height);
+}
+
+// width x height scaled so that its longer side is longer, the shorter
+// rounded to the nearest pixel and at least one.
+void decode_fit_longer_side(uint32_t width, uint32_t height, uint32_t longer, uint32_t* fitted_width, uint32_t* fitted_height) {
+    uint32_t wide = std::max(width, height), narrow = std::min(width, height);
+    auto scaled = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{narrow} * longer + wide / 2) / wide));
+    *fitted_width = width >= height ? longer : scaled;
+    *fitted_height = width >= height ? scaled : longer;
+}

@@ -75,30 +75,6 @@ struct com_on_thread {
     bool usable() const { return SUCCEEDED(status) || status == RPC_E_CHANGED_MODE; }
 };
 
-// "PNG image", from "a PNG image".
-std::string without_article(const pm_format& format) {
-    std::string description = format.description;
-    return description.substr(description.find(' ') + 1);
-}
-
-std::string larger_than_limits(uint32_t width, uint32_t height) {
-    return std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than the limits (" + std::to_string(pm_max_side) +
-           " pixels a side, " + std::to_string(pm_max_pixels / 1000000) + " megapixels)";
-}
-
-bool within_limits(const pm_format& format, uint32_t width, uint32_t height) {
-    pm_image_header sized{pm_header_status::sized, format, width, height, {}, nullptr};
-    return pm_image_within_limits(sized, &width, &height);
-}
-
-// width x height scaled so that its longer side is longer, the shorter
-// rounded to the nearest pixel and at least one.
-void fit_longer_side(uint32_t width, uint32_t height, uint32_t longer, uint32_t* fitted_width, uint32_t* fitted_height) {
-    uint32_t wide = std::max(width, height), narrow = std::min(width, height);
-    auto scaled = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{narrow} * longer + wide / 2) / wide));
-    *fitted_width = width >= height ? longer : scaled;
-    *fitted_height = width >= height ? scaled : longer;
-}
 
 // A failed WIC call, the format named: WIC's errors by what they mean, any
 // other by its number.
@@ -116,7 +92,7 @@ std::string failure(HRESULT result, const pm_format& format, const char* step) {
     }
     char number[32];
     snprintf(number, sizeof number, "error 0x%08lX", static_cast<unsigned long>(result));
-    return "Windows' image decoder (WIC) cannot " + std::string(step) + " this " + without_article(format) + ": " +
+    return "Windows' image decoder (WIC) cannot " + std::string(step) + " this " + decode_without_article(format) + ": " +
            (meaning != nullptr ? std::string(meaning) + " (" + number + ")" : std::string(number));
 }
 
@@ -184,7 +160,7 @@ std::string decode_bgra(IWICImagingFactory* factory, const unsigned char* bytes,
     if (FAILED(result)) return failure(result, format, "read");
     // The header's size was held to the limits; the decoder's is too, in
     // case the two ever differ.
-    if (!within_limits(format, frame_width, frame_height)) return "WIC decoded it at " + larger_than_limits(frame_width, frame_height);
+    if (!decode_within_limits(format, frame_width, frame_height)) return "WIC decoded it at " + decode_larger_than_limits(frame_width, frame_height);
     // Straight alpha: every WIC converts to it, where premultiplied or RGBA
     // may not be offered.
     com_held<IWICFormatConverter> converter;
@@ -207,7 +183,7 @@ std::string decode_bgra(IWICImagingFactory* factory, const unsigned char* bytes,
     }
     if (longest != 0 && std::max(width, height) > longest) {
         uint32_t fitted_width = 0, fitted_height = 0;
-        fit_longer_side(width, height, longest, &fitted_width, &fitted_height);
+        decode_fit_longer_side(width, height, longest, &fitted_width, &fitted_height);
         com_held<IWICBitmap> whole;
         com_held<IWICBitmapScaler> scaler;
         result = factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppBGRA, width * 4, static_cast<UINT>(bgra.size()),
@@ -243,7 +219,7 @@ std::string decode_image(const unsigned char* bytes, size_t size, const pm_image
     }
     if (header.status != pm_header_status::sized) return "its size was not read before decoding";
     uint32_t width = header.width, height = header.height;
-    if (!pm_image_within_limits(header, &width, &height)) return "it is " + larger_than_limits(width, height);
+    if (!pm_image_within_limits(header, &width, &height)) return "it is " + decode_larger_than_limits(width, height);
 
     std::string entry_bytes;
     const unsigned char* decoded_bytes = bytes;
